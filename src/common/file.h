@@ -1,0 +1,25 @@
+#pragma once
+// Owned C streams with 64-bit positions on every platform (long is 32-bit on
+// Windows, so plain fseek/ftell would fail past 2 GiB).
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace dpx2raw {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+inline File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
+
+bool seek_set(std::FILE* f, int64_t offset);
+bool seek_cur(std::FILE* f, int64_t offset);
+bool seek_end(std::FILE* f);
+int64_t tell(std::FILE* f);  // -1 on failure
+// Cuts the file behind f to length bytes; used to roll back a partial frame.
+bool truncate_file(std::FILE* f, int64_t length);
+
+}  // namespace dpx2raw

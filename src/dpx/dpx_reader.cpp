@@ -1,0 +1,81 @@
+#include "dpx/dpx_reader.h"
+
+#include <cstring>
+
+#include "common/file.h"
+
+namespace dpx2raw {
+
+namespace {
+
+uint32_t load_u32(const uint8_t* p, bool big_endian) {
+    if (big_endian) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+}  // namespace
+
+ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
+    uint8_t header[dpx_header_bytes];
+    const size_t got = std::fread(header, 1, sizeof header, f);
+    // A file too short to hold the height field has no defined size: treat it
+    // like any other non-DPX file rather than reading stale bytes.
+    if (got < dpx_fields_end) return status_not_dpx;
+    bool big_endian;
+    if (std::memcmp(header, "SDPX", 4) == 0)
+        big_endian = true;
+    else if (std::memcmp(header, "XPDS", 4) == 0)
+        big_endian = false;
+    else
+        return status_not_dpx;
+    info.big_endian = big_endian;
+    info.data_offset = load_u32(header + 4, big_endian);
+    info.width = load_u32(header + 772, big_endian);
+    info.height = load_u32(header + 776, big_endian);
+    seek_set(f, info.data_offset);
+    return status_ok;
+}
+
+void unpack_words(const uint8_t* words, uint64_t n, bool big_endian, uint8_t* r, uint8_t* g,
+                  uint8_t* b) {
+    for (uint64_t i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, words + 4 * i, 4);
+        const Rgb10 c = unpack_word(w, big_endian);
+        r[i] = uint8_t(c.r >> 2);
+        g[i] = uint8_t(c.g >> 2);
+        b[i] = uint8_t(c.b >> 2);
+    }
+}
+
+ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) {
+    const uint64_t n = uint64_t(info.width) * info.height;
+    // 4n can pass 2^64 for a hostile header; such a file can never hold it.
+    const bool fits = n <= uint64_t(INT64_MAX) / 4;
+    const int64_t bytes = fits ? int64_t(4 * n) : INT64_MAX;
+
+    // The probe refuses streams that cannot seek (pipes) before anything else.
+    // A size past 64 bits cannot even be probed; a zero move still tells a pipe.
+    const int64_t probe = fits ? bytes : 0;
+    if (!seek_cur(f, probe)) return status_seek_failed;
+    seek_cur(f, -probe);
+
+    // Never allocate on the header's word: the data must really be there.
+    const int64_t here = tell(f);
+    if (here < 0 || !seek_end(f)) return status_seek_failed;
+    const int64_t end = tell(f);
+    if (end < 0 || !seek_set(f, here)) return status_seek_failed;
+    const int64_t available = end > here ? end - here : 0;
+    if (!fits || available < bytes) return status_short_image;
+
+    PlaneSet planes;
+    if (ConvertStatus s = make_plane_set(info.width, info.height, planes); s != status_ok) return s;
+    auto words = try_alloc(uint64_t(bytes));
+    if (!words) return status_no_memory;
+    if (n != 0 && std::fread(words.get(), 4, size_t(n), f) != size_t(n)) return status_short_image;
+    unpack_words(words.get(), n, info.big_endian, planes.plane(0), planes.plane(1), planes.plane(2));
+    out = std::move(planes);
+    return status_ok;
+}
+
+}  // namespace dpx2raw

@@ -1,0 +1,45 @@
+#pragma once
+// DPX input: the four header fields used, and 10-bit RGB words to 8-bit planes.
+// Every file is read as 10-bit RGB, one pixel per 32-bit word; the element
+// descriptor, bit depth and packing are deliberately not consulted.
+
+#include <cstdint>
+#include <cstdio>
+
+#include "common/plane_set.h"
+
+namespace dpx2raw {
+
+struct DpxInfo {
+    bool big_endian = false;
+    uint32_t data_offset = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+struct Rgb10 {
+    uint32_t r, g, b;
+};
+
+constexpr uint32_t dpx_header_bytes = 8192;
+constexpr uint32_t dpx_fields_end = 780;  // the height field ends here
+
+// f stands at the start of the file. On status_ok the stream stands at the
+// image data (the move is not checked; a bad offset shows up as a short read).
+ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info);
+
+// word is the 32-bit value as it lies in memory after a plain read.
+inline Rgb10 unpack_word(uint32_t word, bool big_endian) {
+    if (big_endian)
+        word = (word >> 24) | ((word >> 8) & 0xFF00u) | ((word << 8) & 0xFF0000u) | (word << 24);
+    return {word >> 22, (word >> 12) & 0x3FFu, (word >> 2) & 0x3FFu};
+}
+
+// f stands at the image data. Fills out with width x height R, G, B planes.
+ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out);
+
+// The single pass behind read_dpx_pixels, on words already in memory.
+void unpack_words(const uint8_t* words, uint64_t n, bool big_endian, uint8_t* r, uint8_t* g,
+                  uint8_t* b);
+
+}  // namespace dpx2raw

@@ -1,0 +1,18 @@
+#pragma once
+// Appends one frame, in the selected layout, to a headerless raw sequence.
+
+#include <cstdio>
+
+#include "common/plane_set.h"
+
+namespace dpx2raw {
+
+// Bytes one frame takes in the given layout (0 for a 0 x 0 frame).
+uint64_t frame_bytes(uint32_t width, uint32_t height, int32_t format);
+
+// out is opened for appending. Returns status_ok, status_write_failed or
+// status_no_memory; a failure may leave part of the frame in the file (the
+// caller rolls it back).
+ConvertStatus write_frame(std::FILE* out, const PlaneSet& frame, int32_t format);
+
+}  // namespace dpx2raw

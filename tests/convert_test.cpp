@@ -1,0 +1,275 @@
+// The whole call: statuses, what happens to the output file, appending.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "test_util.h"
+
+using namespace dpxtest;
+
+namespace {
+
+// Runs fn in a forked child and returns its exit code (or 200 + signal).
+int in_child(const std::function<int()>& fn) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) _exit(fn());
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 200 + WTERMSIG(st);
+}
+
+class Convert : public TempDirTest {
+public:
+    std::string small_dpx(const std::string& name = "in.dpx", bool big_endian = true,
+                          uint32_t w = 16, uint32_t h = 16) {
+        DpxSpec spec;
+        spec.big_endian = big_endian;
+        spec.width = w;
+        spec.height = h;
+        write_dpx(path(name), spec);
+        return path(name);
+    }
+};
+
+enum class Fate { untouched, created_empty, unchanged, one_frame_added };
+
+TEST_F(Convert, StatusAndTheOutputFileFate) {
+    const std::vector<uint8_t> prior = {1, 2, 3, 4, 5};
+    struct Case {
+        const char* what;
+        std::function<std::string(Convert&)> input;
+        const char* output;  // relative to the temp dir
+        int32_t status;
+        Fate fate;
+    } cases[] = {
+        {"missing input", [](Convert& t) { return t.path("nope.dpx"); }, "o.yuv",
+         status_input_unopened, Fate::untouched},
+        {"not dpx", [](Convert& t) {
+             write_bytes(t.path("x.dpx"), std::vector<uint8_t>(4096, 'A'));
+             return t.path("x.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
+        {"header under 780 bytes", [](Convert& t) {
+             DpxSpec s; s.width = 1; s.height = 1; s.truncate_to = 700;
+             write_dpx(t.path("h.dpx"), s);
+             return t.path("h.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
+        {"output folder missing", [](Convert& t) { return t.small_dpx(); }, "no/such/o.yuv",
+         status_output_unopened, Fate::untouched},
+        {"short image", [](Convert& t) {
+             DpxSpec s; s.width = 16; s.height = 16; s.words.assign(255, 0);
+             write_dpx(t.path("s.dpx"), s);
+             return t.path("s.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
+        {"65536 x 65536 claimed over 4 KiB", [](Convert& t) {
+             DpxSpec s; s.width = 65536; s.height = 65536; s.words.assign(512, 0);
+             write_dpx(t.path("big.dpx"), s);
+             return t.path("big.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
+        {"ok", [](Convert& t) { return t.small_dpx(); }, "o.yuv", status_ok, Fate::one_frame_added},
+    };
+    for (const Case& c : cases) {
+        for (bool existed : {false, true}) {
+            const std::string out = path(c.output);
+            std::remove(out.c_str());
+            if (existed && c.fate != Fate::untouched) write_bytes(out, prior);
+            const std::string in = c.input(*this);
+            const CallResult r = call_convert(in, out);
+            SCOPED_TRACE(std::string(c.what) + (existed ? ", output existed" : ", no output"));
+            EXPECT_EQ(r.status, c.status);
+            if (c.status != status_ok) {
+                EXPECT_EQ(r.width, -7);
+                EXPECT_EQ(r.height, -7);
+            }
+            switch (c.fate) {
+            case Fate::untouched: EXPECT_FALSE(file_exists(out)); break;
+            case Fate::created_empty:
+            case Fate::unchanged:
+                if (existed) EXPECT_EQ(read_bytes(out), prior);
+                else EXPECT_EQ(file_size(out), 0);
+                break;
+            case Fate::one_frame_added:
+                EXPECT_EQ(file_size(out), (existed ? 5 : 0) + 3 * 16 * 16);
+                EXPECT_EQ(r.width, 16);
+                EXPECT_EQ(r.height, 16);
+                break;
+            }
+        }
+    }
+}
+
+TEST_F(Convert, SizeSuffixRewritesThePathOnlyAfterTheHeader) {
+    const std::string in = small_dpx("in.dpx", true, 20, 12);
+    // Missing or non-DPX input: the caller's buffer is left as it was.
+    EXPECT_EQ(call_convert(path("none.dpx"), path("o.yuv"), flag_size_suffix).output_path,
+              path("o.yuv"));
+    write_bytes(path("bad.dpx"), std::vector<uint8_t>(900, 0));
+    EXPECT_EQ(call_convert(path("bad.dpx"), path("o.yuv"), flag_size_suffix).output_path,
+              path("o.yuv"));
+    // Output folder missing: rewritten all the same.
+    CallResult r = call_convert(in, path("no/o.yuv"), flag_size_suffix);
+    EXPECT_EQ(r.status, status_output_unopened);
+    EXPECT_EQ(r.output_path, path("no/o_20X12.yuv"));
+    // Success: the frame lands under the rewritten name.
+    r = call_convert(in, path("o.yuv"), flag_size_suffix | 8);
+    EXPECT_EQ(r.status, status_ok);
+    EXPECT_EQ(r.output_path, path("o_20X12.yuv"));
+    EXPECT_EQ(file_size(path("o_20X12.yuv")), 3 * 20 * 12);
+    EXPECT_FALSE(file_exists(path("o.yuv")));
+}
+
+TEST_F(Convert, AppendsFramesBackToBackInCallOrder) {
+    const std::string a = small_dpx("a.dpx", true);
+    DpxSpec other;
+    other.width = 16;
+    other.height = 16;
+    other.words.assign(256, pack_rgb10(1023, 0, 0));
+    write_dpx(path("b.dpx"), other);
+    const std::string out = path("seq.yuv");
+    ASSERT_EQ(call_convert(a, out).status, status_ok);
+    const auto first = read_bytes(out);
+    ASSERT_EQ(call_convert(path("b.dpx"), out).status, status_ok);
+    const auto both = read_bytes(out);
+    ASSERT_EQ(both.size(), 1536u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), both.begin()));
+    EXPECT_EQ(both[768], 81);        // red's Y opens the second frame
+    EXPECT_EQ(both[768 + 256], 90);  // then its Cb plane
+    EXPECT_EQ(both[768 + 512], 239); // then its Cr plane
+}
+
+TEST_F(Convert, ByteOrdersFormatsAndFlagsThatMeanTheSame) {
+    const std::string be = small_dpx("be.dpx", true, 7, 5);
+    const std::string le = small_dpx("le.dpx", false, 7, 5);
+    auto run = [&](const std::string& in, int32_t flags, int32_t format) {
+        const std::string out = path("o.raw");
+        std::remove(out.c_str());
+        EXPECT_EQ(call_convert(in, out, flags, 0, 0, format).status, status_ok);
+        return read_bytes(out);
+    };
+    for (int32_t format : {0, 1, 2}) EXPECT_EQ(run(be, 0, format), run(le, 0, format)) << format;
+    EXPECT_EQ(run(be, 0, 5), run(be, 0, 2));
+    EXPECT_EQ(run(be, 0, -1), run(be, 0, 0));
+    EXPECT_EQ(run(be, 8, 0), run(be, 0, 0));
+    EXPECT_NE(run(be, 0, 0), run(be, 0, 2));
+    // rgb24 is the unpacked samples themselves.
+    const auto rgb = run(le, 0, format_rgb24);
+    ASSERT_EQ(rgb.size(), 3u * 35);
+    for (uint32_t i = 0; i < 35; ++i) {
+        EXPECT_EQ(rgb[3 * i], (pattern_word(i) >> 24));
+        EXPECT_EQ(rgb[3 * i + 1], ((pattern_word(i) >> 14) & 255));
+        EXPECT_EQ(rgb[3 * i + 2], ((pattern_word(i) >> 4) & 255));
+    }
+}
+
+TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
+    const std::string in = small_dpx("z.dpx", true, 0, 9);
+    const CallResult r = call_convert(in, path("o.yuv"));
+    EXPECT_EQ(r.status, status_ok);
+    EXPECT_EQ(r.width, 0);
+    EXPECT_EQ(r.height, 9);
+    EXPECT_EQ(file_size(path("o.yuv")), 0);
+}
+
+TEST_F(Convert, InputThatCannotSeekGives5) {
+    const std::string fifo = path("in.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    DpxSpec spec;
+    spec.width = 2;
+    spec.height = 2;
+    const auto bytes = make_dpx(spec);
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0) {
+            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+            close(fd);
+        }
+    });
+    const CallResult r = call_convert(fifo, path("o.yuv"));
+    writer.join();
+    EXPECT_EQ(r.status, status_seek_failed);
+    EXPECT_EQ(file_size(path("o.yuv")), 0);
+}
+
+TEST_F(Convert, FullDiskGives7) {
+    const std::string in = small_dpx();
+    for (int32_t format : {0, 1, 2}) {
+        const CallResult r = call_convert(in, "/dev/full", 0, 0, 0, format);
+        EXPECT_EQ(r.status, status_write_failed) << format;
+        EXPECT_EQ(r.width, -7);
+    }
+}
+
+TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
+    const std::string in = small_dpx("in.dpx", true, 64, 64);
+    for (int32_t format : {0, 1, 2}) {
+        const std::string out = path("o.raw");
+        std::remove(out.c_str());
+        ASSERT_EQ(call_convert(in, out, 0, 0, 0, format).status, status_ok);
+        const auto one = read_bytes(out);
+        // Room for a little more than half a frame: the second frame is cut
+        // off inside a write by the file-size limit.
+        const rlim_t limit = one.size() + one.size() / 2 + 1;
+        const int status = in_child([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit rl{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+            return int(call_convert(in, out, 0, 0, 0, format).status);
+        });
+        EXPECT_EQ(status, status_write_failed) << format;
+        EXPECT_EQ(read_bytes(out), one) << format;
+    }
+}
+
+TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {
+    const std::string in = small_dpx();
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(in.c_str(), 0444), 0);
+    ASSERT_EQ(call_convert(in, path("ref.yuv")).status, status_ok);
+    const std::string out = path("ro.yuv");
+    // Root ignores file modes, so the check runs as nobody when we are root.
+    const int status = in_child([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 98;
+        if (open(in.c_str(), O_RDWR) >= 0) return 97;  // the file must really be read-only
+        return int(call_convert(in, out).status);
+    });
+    EXPECT_EQ(status, status_ok);
+    EXPECT_EQ(read_bytes(out), read_bytes(path("ref.yuv")));
+}
+
+TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
+    // The header's size is backed by real (sparse) data, so only the memory
+    // limit stands in the way of the 1 GiB of planes.
+    DpxSpec spec;
+    spec.width = 16384;
+    spec.height = 21846;
+    spec.words.assign(1, 0);
+    auto bytes = make_dpx(spec);
+    write_bytes(path("huge.dpx"), bytes);
+    ASSERT_EQ(truncate(path("huge.dpx").c_str(), off_t(2048) + 4 * off_t(16384) * 21846), 0);
+    const std::string out = path("o.yuv");
+    const int status = in_child([&] {
+        // Limit the address space to what the process already has plus a margin.
+        long vm_kb = 0;
+        std::ifstream st("/proc/self/status");
+        for (std::string line; std::getline(st, line);)
+            if (line.rfind("VmSize:", 0) == 0) vm_kb = std::stol(line.substr(7));
+        const rlim_t cap = rlim_t(vm_kb) * 1024 + (256u << 20);
+        rlimit rl{cap, cap};
+        if (vm_kb == 0 || setrlimit(RLIMIT_AS, &rl) != 0) return 99;
+        return int(call_convert(path("huge.dpx"), out).status);
+    });
+    EXPECT_EQ(status, status_no_memory);
+    EXPECT_EQ(file_size(out), 0);
+}
+
+}  // namespace
+
+// Under AddressSanitizer a failed allocation must come back as null, as it
+// does without it, rather than end the process.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
