@@ -8,6 +8,7 @@
 #include "dpx/dpx_reader.h"
 #include "encode/frame_writer.h"
 #include "encode/ycbcr.h"
+#include "geometry/frame_size.h"
 
 namespace dpx2raw {
 
@@ -38,6 +39,15 @@ static ConvertStatus run(const char* input_path, char* output_path, int32_t flag
 
     PlaneSet frame;
     if (ConvertStatus s = read_dpx_pixels(in.get(), info, frame); s != status_ok) return s;
+
+    // Checked only now, after the output exists: callers see the file created
+    // for a bad request as for a short image.
+    const SizeDecision size =
+        decide_target_size(target_width, target_height, flags, info.width, info.height);
+    if (size.kind == SizeDecision::mismatch) return status_size_mismatch;
+    if (size.kind == SizeDecision::resize)
+        if (ConvertStatus s = resize_frame(frame, size.width, size.height, flags); s != status_ok)
+            return s;
 
     if (format < format_rgb24) to_ycbcr(frame);
 

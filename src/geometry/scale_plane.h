@@ -1,0 +1,30 @@
+#pragma once
+// Bit-exact bilinear resampling of one 8-bit plane in 14-bit fixed point.
+
+#include <cstdint>
+
+namespace dpx2raw {
+
+// Step along one axis from size s to size d: q whole samples plus f/16384.
+struct ScaleStep {
+    uint32_t q;
+    uint32_t f;
+};
+
+// Positions run from the first sample to (at most) the last in equal steps
+// of (s - 1) / (d - 1), with the fraction truncated so they never overshoot.
+// A target of 1 has no step: its one sample sits on the first source sample.
+inline ScaleStep scale_step(uint32_t s, uint32_t d) {
+    if (d <= 1 || s == 0) return {0, 0};
+    const uint64_t span = uint64_t(s) - 1, steps = uint64_t(d) - 1;
+    const uint64_t r = span % steps;
+    // 64-bit: r x 16384 wraps 32 bits once d passes 65537.
+    return {uint32_t(span / steps), uint32_t(r * 16384 / steps)};
+}
+
+// Writes dst_width bytes per destination row and leaves each row's tail up to
+// dst_stride untouched. Never reads outside src_height rows of src_width bytes.
+void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t src_height,
+                 uint32_t dst_width, uint32_t dst_height, uint32_t src_stride, uint32_t dst_stride);
+
+}  // namespace dpx2raw
