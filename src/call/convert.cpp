@@ -9,6 +9,7 @@
 #include "encode/frame_writer.h"
 #include "encode/ycbcr.h"
 #include "geometry/frame_size.h"
+#include "overlay/logo.h"
 
 namespace dpx2raw {
 
@@ -49,7 +50,10 @@ static ConvertStatus run(const char* input_path, char* output_path, int32_t flag
         if (ConvertStatus s = resize_frame(frame, size.width, size.height, flags); s != status_ok)
             return s;
 
-    if (format < format_rgb24) to_ycbcr(frame);
+    if (format < format_rgb24) {
+        to_ycbcr(frame);
+        apply_logo(frame);
+    }
 
     if (ConvertStatus s = write_frame(out.get(), frame, format); s != status_ok) {
         // Keep the sequence frame-aligned: a partial frame would shift every

@@ -1,0 +1,43 @@
+#include "overlay/logo.h"
+
+#include "overlay/masks.h"
+
+namespace dpx2raw {
+
+namespace {
+
+constexpr int32_t logo_stride = 277;  // the tables' fixed row pitch
+constexpr int32_t badge_stride = 74;
+static_assert(sizeof corner_logo[0] / sizeof(int32_t) == logo_stride);
+static_assert(sizeof hd_badge[0] / sizeof(int32_t) == badge_stride);
+
+// Blends every drawn cell at half strength: (p + v) >> 1 lightens without
+// ever overflowing a byte. The mark's box ends right_margin columns before
+// the right edge and bottom_margin rows above the bottom.
+template <class Drawn>
+void blend(PlaneSet& frame, const int32_t* cells, int32_t rows, int32_t columns, int32_t stride,
+           int32_t bottom_margin, int32_t right_margin, Drawn drawn) {
+    const int64_t top = int64_t(frame.height) - rows - bottom_margin;
+    const int64_t left = int64_t(frame.width) - columns - right_margin;
+    if (rows <= 0 || columns <= 0 || columns > stride || top < 0 || left < 0) return;
+    uint8_t* y = frame.plane(0);
+    for (int32_t r = 0; r < rows; ++r) {
+        uint8_t* p = y + size_t(top + r) * frame.width + size_t(left);
+        const int32_t* row = cells + size_t(r) * size_t(stride);
+        for (int32_t c = 0; c < columns; ++c)
+            if (drawn(row[c])) p[c] = uint8_t((p[c] + uint32_t(row[c])) >> 1);
+    }
+}
+
+}  // namespace
+
+void apply_logo(PlaneSet& frame) {
+    if (frame.width > 352 && frame.height > 288)
+        blend(frame, &corner_logo[0][0], corner_logo_rows, corner_logo_columns, logo_stride, 10,
+              10, [](int32_t v) { return v == 255; });
+    if (frame.width > 1279 && frame.height > 719)
+        blend(frame, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride, 45, 10,
+              [](int32_t v) { return uint32_t(v) > 128u; });
+}
+
+}  // namespace dpx2raw

@@ -1,0 +1,12 @@
+#pragma once
+// Burns the product mark, and from 1280 x 720 the HD badge, into the luma.
+
+#include "common/plane_set.h"
+
+namespace dpx2raw {
+
+// frame holds Y, Cb, Cr; only plane 0 changes. The marks depend on the
+// frame's final size alone.
+void apply_logo(PlaneSet& frame);
+
+}  // namespace dpx2raw
