@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all bootstrap build test test-release test-sanitize clean
+.PHONY: all bootstrap build test test-release test-sanitize fuzz clean
 
 all: build
 
@@ -25,6 +25,15 @@ test-sanitize: bootstrap
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-release test-sanitize
+
+# A short libFuzzer run over the whole call (clang, ASan + UBSan).
+FUZZ_SECONDS ?= 60
+fuzz: bootstrap
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DDPX2RAW_SANITIZE=ON -DDPX2RAW_FUZZ=ON -DDPX2RAW_BUILD_TESTS=OFF
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
+	python3 fuzz/make_seeds.py build-fuzz/corpus
+	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 build-fuzz/corpus
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -268,6 +268,23 @@ TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
     EXPECT_EQ(file_size(out), 0);
 }
 
+TEST_F(Convert, ImageDataBeyond2GiB) {
+    // 32-bit positions (long on Windows) would wrap here; the file is sparse.
+    const std::string in = small_dpx("near.dpx", false, 8, 8);
+    auto bytes = read_bytes(in);
+    const uint32_t offset = 0x90000000u;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(offset >> (8 * i));
+    std::FILE* f = std::fopen(path("far.dpx").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, 2048, f), 2048u);
+    ASSERT_EQ(fseeko(f, off_t(offset), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(bytes.data() + 2048, 1, bytes.size() - 2048, f), bytes.size() - 2048);
+    std::fclose(f);
+    ASSERT_EQ(call_convert(in, path("near.yuv")).status, status_ok);
+    ASSERT_EQ(call_convert(path("far.dpx"), path("far.yuv")).status, status_ok);
+    EXPECT_EQ(read_bytes(path("far.yuv")), read_bytes(path("near.yuv")));
+}
+
 }  // namespace
 
 // Under AddressSanitizer a failed allocation must come back as null, as it
