@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all bootstrap build test test-release test-sanitize fuzz clean
+.PHONY: all bootstrap build test test-release test-sanitize bench fuzz clean
 
 all: build
 
@@ -25,6 +25,10 @@ test-sanitize: bootstrap
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-release test-sanitize
+
+# dpx2raw against a libyuv pipeline and ffmpeg, as ratios from one run.
+bench: build
+	$(BUILD)/bench/bench_convert
 
 # A short libFuzzer run over the whole call (clang, ASan + UBSan).
 FUZZ_SECONDS ?= 60
