@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all bootstrap build test test-release test-sanitize bench fuzz clean
+.PHONY: all bootstrap build test test-release test-sanitize demo bench fuzz clean
 
 all: build
 
@@ -25,6 +25,12 @@ test-sanitize: bootstrap
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test: test-release test-sanitize
+
+# A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
+demo: build
+	rm -rf $(BUILD)/demo
+	$(BUILD)/cli/dpx2raw sample $(BUILD)/demo --frames 48 --size 1920x1080
+	$(BUILD)/cli/dpx2raw convert $(BUILD)/demo -f yuv420 -o $(BUILD)/demo/sample.yuv
 
 # dpx2raw against a libyuv pipeline and ffmpeg, as ratios from one run.
 bench: build

@@ -1,0 +1,280 @@
+#include "convert_cmd.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <system_error>
+
+#include "dpx2raw.h"
+#include "info.h"
+#include "progress.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Layout {
+    int32_t value;
+    const char* pix_fmt;  // ffmpeg's name
+    const char* title;
+};
+
+Layout layout_of(const std::string& name) {
+    if (name == "yuv444") return {format_yuv444, "yuv444p", "planar YCbCr 4:4:4"};
+    if (name == "rgb24") return {format_rgb24, "rgb24", "interleaved RGB24"};
+    return {format_yuv420, "yuv420p", "I420, planar YCbCr 4:2:0"};
+}
+
+uint64_t frame_bytes(int32_t format, int32_t w, int32_t h) {
+    const uint64_t n = uint64_t(w) * uint64_t(h);
+    if (format == format_yuv420) return n + 2 * (uint64_t(w + 1) / 2) * (uint64_t(h + 1) / 2);
+    return 3 * n;
+}
+
+int64_t size_or_zero(const fs::path& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? 0 : int64_t(n);
+}
+
+// The name the first call will give the output: the library suffixes the
+// requested size, or the size in the first frame's header when none is asked.
+std::string first_output_name(const ConvertOptions& o, const fs::path& first_frame) {
+    if (!o.size_suffix) return o.output;
+    int64_t w = o.width, h = o.height;
+    if (w == 0 || h == 0) {
+        std::string error;
+        const auto header = read_dpx_header(first_frame, error);
+        // An unreadable first frame fails before the library adds a suffix.
+        if (!header) return o.output;
+        if (w == 0) w = int32_t(header->width);
+        if (h == 0) h = int32_t(header->height);
+    }
+    return suffixed_path(o.output, int32_t(w), int32_t(h));
+}
+
+struct Summary {
+    long frames = 0;
+    int32_t width = 0, height = 0;
+    uint64_t bytes = 0;
+    double seconds = 0;
+    std::string output;
+    // Set when a frame failed.
+    std::string failed_input;
+    int32_t status = status_ok;
+};
+
+std::string view_command(const Summary& s, const Layout& layout) {
+    return "ffplay -f rawvideo -pixel_format " + std::string(layout.pix_fmt) + " -video_size " +
+           std::to_string(s.width) + "x" + std::to_string(s.height) + " " + shell_quote(s.output);
+}
+
+double fps_of(const Summary& s) { return s.seconds > 0 ? s.frames / s.seconds : 0; }
+
+void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout) {
+    nlohmann::json j = {
+        {"frames", s.frames},
+        {"width", s.width},
+        {"height", s.height},
+        {"format", o.format},
+        {"pix_fmt", layout.pix_fmt},
+        {"frame_bytes", s.frames ? frame_bytes(layout.value, s.width, s.height) : 0},
+        {"bytes", s.bytes},
+        {"seconds", s.seconds},
+        {"fps", fps_of(s)},
+        {"output", s.output},
+        {"view_command", s.frames ? view_command(s, layout) : ""},
+    };
+    if (s.status != status_ok)
+        j["error"] = {{"input", s.failed_input},
+                      {"status", s.status},
+                      {"status_name", status_name(s.status)},
+                      {"message", status_sentence(s.status)}};
+    std::cout << j.dump() << '\n';
+}
+
+void print_text(const Summary& s, const Layout& layout, const fs::path& first, const fs::path& last) {
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
+    std::cout << "converted " << s.frames << (s.frames == 1 ? " frame " : " frames ") << s.width
+              << "x" << s.height << " from " << first.string()
+              << (s.frames < 2                              ? ""
+                  : last.parent_path() == first.parent_path() ? " .. " + last.filename().string()
+                                                              : " .. " + last.string())
+              << '\n'
+              << "  layout   " << layout.title << " (" << layout.pix_fmt << "), "
+              << frame_bytes(layout.value, s.width, s.height) << " bytes a frame\n"
+              << "  written  " << s.bytes << " bytes to " << s.output << '\n'
+              << "  speed    " << speed << '\n'
+              << "  view     " << view_command(s, layout) << '\n';
+}
+
+}  // namespace
+
+const char* status_name(int32_t status) {
+    switch (status) {
+        case status_input_unopened: return "status_input_unopened";
+        case status_output_unopened: return "status_output_unopened";
+        case status_ok: return "status_ok";
+        case status_not_dpx: return "status_not_dpx";
+        case status_seek_failed: return "status_seek_failed";
+        case status_short_image: return "status_short_image";
+        case status_write_failed: return "status_write_failed";
+        case status_size_mismatch: return "status_size_mismatch";
+        case status_crop_too_large: return "status_crop_too_large";
+        case status_no_memory: return "status_no_memory";
+        default: return "unknown status";
+    }
+}
+
+const char* status_sentence(int32_t status) {
+    switch (status) {
+        case status_input_unopened:
+            return "the input file cannot be opened for reading: it is missing, or you lack permission";
+        case status_output_unopened:
+            return "the output file cannot be opened for appending: check that its folder exists "
+                   "and is writable";
+        case status_ok: return "the frame was converted";
+        case status_not_dpx:
+            return "the file is not DPX: its first bytes are neither SDPX nor XPDS, or it is "
+                   "shorter than 780 bytes";
+        case status_seek_failed:
+            return "the input cannot seek (a pipe or a stream): give a regular file";
+        case status_short_image:
+            return "the file is cut short: fewer pixels follow the data offset than its width and "
+                   "height promise";
+        case status_write_failed:
+            return "writing the frame came up short (is the disk full?); the output was cut back "
+                   "to its last whole frame";
+        case status_size_mismatch:
+            return "the frame cannot be brought to the requested size (give both a width and a "
+                   "height, neither negative)";
+        case status_crop_too_large:
+            return "the crop window is wider or taller than the frame: ask for a smaller -s";
+        case status_no_memory: return "there was not enough memory for the frame";
+        default: return "the library returned a status this tool does not know";
+    }
+}
+
+std::string suffixed_path(const std::string& path, int32_t width, int32_t height) {
+    // The library takes the last four characters as the extension without
+    // looking for a dot; mirrored here so the name checked is the name written.
+    const size_t keep = path.size() < 4 ? 0 : 4;
+    std::string out = path.substr(0, path.size() - keep);
+    out += '_';
+    out += std::to_string(width);
+    out += 'X';
+    out += std::to_string(height);
+    return out + path.substr(path.size() - keep);
+}
+
+std::string shell_quote(const std::string& s) {
+#ifdef _WIN32
+    // Windows file names cannot hold a double quote, so wrapping is enough.
+    return s.find_first_of(" &()^%!;,=") == std::string::npos && !s.empty() ? s : "\"" + s + "\"";
+#else
+    const bool plain = !s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                                         "abcdefghijklmnopqrstuvwxyz"
+                                                         "0123456789_@%+=:,./-") == std::string::npos;
+    if (plain) return s;
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+#endif
+}
+
+int run_convert(const ConvertOptions& o) {
+    const Sequence seq = expand_inputs(o.inputs, o.sequence);
+    if (!seq.error.empty()) {
+        std::cerr << "dpx2raw convert: " << seq.error << '\n';
+        return exit_usage;
+    }
+    const Layout layout = layout_of(o.format);
+
+    // The library appends, so an old file would silently gain frames.
+    const fs::path target = first_output_name(o, seq.frames.front());
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) {
+        std::cerr << "dpx2raw convert: the output " << target.string() << " is a directory\n";
+        return exit_usage;
+    }
+    if (fs::exists(target, ec)) {
+        for (const fs::path& f : seq.frames)
+            if (fs::equivalent(f, target, ec)) {
+                std::cerr << "dpx2raw convert: the output " << target.string()
+                          << " is also an input frame\n";
+                return exit_usage;
+            }
+        if (!o.overwrite && !o.append) {
+            std::cerr << "dpx2raw convert: the output " << target.string()
+                      << " exists; use -y/--overwrite to replace it or --append to add frames to it\n";
+            return exit_usage;
+        }
+        if (o.overwrite && !fs::remove(target, ec)) {
+            std::cerr << "dpx2raw convert: cannot remove " << target.string() << ": " << ec.message() << '\n';
+            return exit_usage;
+        }
+    }
+    const int64_t size_before = size_or_zero(target);
+
+    const int32_t flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0) |
+                          (o.size_suffix ? flag_size_suffix : 0);
+    std::vector<char> path_buffer(o.output.size() + 1 + dpx2raw_suffix_room);
+    Summary s;
+    s.output = target.string();
+    ProgressBar bar(long(seq.frames.size()), !o.quiet && stderr_is_terminal());
+    const auto start = std::chrono::steady_clock::now();
+    for (const fs::path& frame : seq.frames) {
+        // The suffix is written into the buffer on every call: restore it.
+        std::memcpy(path_buffer.data(), o.output.c_str(), o.output.size() + 1);
+        int32_t w = 0, h = 0;
+        const int32_t status = convert(frame.string().c_str(), path_buffer.data(), flags, o.height,
+                                       o.width, layout.value, &w, &h);
+        if (status != status_ok) {
+            s.failed_input = frame.string();
+            s.status = status;
+            break;
+        }
+        if (s.frames > 0 && (w != s.width || h != s.height)) {
+            bar.break_line();
+            std::cerr << "dpx2raw convert: warning: " << frame.string() << " gives " << w << "x" << h
+                      << ", unlike the " << s.width << "x" << s.height
+                      << " of the first frame: "
+                      << (o.size_suffix ? "it goes to " + std::string(path_buffer.data()) + " instead"
+                                        : std::string("the raw output now mixes frame sizes"))
+                      << '\n';
+        }
+        if (s.frames == 0) {
+            s.width = w;
+            s.height = h;
+            s.output = path_buffer.data();
+        }
+        ++s.frames;
+        bar.update(s.frames);
+    }
+    bar.finish();
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int64_t size_after = size_or_zero(s.output);
+    s.bytes = uint64_t(s.output == target.string() ? std::max<int64_t>(size_after - size_before, 0)
+                                                   : size_after);
+
+    if (s.status != status_ok) {
+        std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << s.status << " ("
+                  << status_name(s.status) << "): " << status_sentence(s.status) << '\n'
+                  << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
+                  << " frames; the frames written to " << s.output << " stay\n";
+    }
+    if (o.json)
+        print_json(s, o, layout);
+    else if (!o.quiet && s.frames > 0 && s.status == status_ok)
+        print_text(s, layout, seq.frames.front(), seq.frames.back());
+    return s.status == status_ok ? exit_ok : exit_frame_failed;
+}
+
+}  // namespace dpxcli

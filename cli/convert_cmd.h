@@ -1,0 +1,43 @@
+#pragma once
+// `dpx2raw convert`: one library call per frame, in order, onto one output.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sequence.h"
+
+namespace dpxcli {
+
+struct ConvertOptions {
+    std::vector<std::string> inputs;
+    std::string output;
+    int32_t width = 0;  // 0 x 0: keep the source size
+    int32_t height = 0;
+    bool align16 = false;
+    bool crop = false;
+    bool size_suffix = false;
+    std::string format = "yuv420";
+    bool overwrite = false;
+    bool append = false;
+    bool quiet = false;
+    bool json = false;
+    SequenceOptions sequence;
+};
+
+// Exit codes of the tool.
+enum { exit_ok = 0, exit_frame_failed = 1, exit_usage = 2 };
+
+int run_convert(const ConvertOptions& options);
+
+// "status_not_dpx" and a plain sentence for every status convert returns.
+const char* status_name(int32_t status);
+const char* status_sentence(int32_t status);
+
+// The path convert will write with flag_size_suffix, for a frame of that size.
+std::string suffixed_path(const std::string& path, int32_t width, int32_t height);
+
+// A word a POSIX shell (or cmd.exe on Windows) reads back as `s`.
+std::string shell_quote(const std::string& s);
+
+}  // namespace dpxcli

@@ -1,0 +1,41 @@
+#pragma once
+// Reading a DPX header the way convert does, plus the image element fields
+// convert ignores, so a user can learn why a picture will come out wrong.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dpxcli {
+
+struct DpxHeader {
+    bool big_endian = true;
+    uint32_t data_offset = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint64_t header_bytes_read = 0;  // under 2048 when the file stops inside the header
+    uint64_t file_bytes = 0;
+    std::string version, file_name, creation_time, creator;
+    uint16_t orientation = 0;
+    uint16_t element_count = 0;
+    uint8_t descriptor = 0;
+    uint8_t bit_size = 0;
+    uint16_t packing = 0;
+    uint16_t encoding = 0;
+    uint32_t element_offset = 0;
+    uint32_t eol_padding = 0;
+};
+
+// nullopt with `error` set when the file cannot be read or is not DPX by the
+// library's own test (magic, and at least 780 bytes).
+std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std::string& error);
+
+// Plain sentences, one for each way the file departs from 10-bit RGB filled.
+std::vector<std::string> header_warnings(const DpxHeader& h);
+
+// `dpx2raw info`: prints every file, returns the exit code.
+int run_info(const std::vector<std::string>& files);
+
+}  // namespace dpxcli

@@ -1,0 +1,138 @@
+// dpx2raw: the command-line host of the library.
+
+#include <CLI/CLI.hpp>
+#include <climits>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "convert_cmd.h"
+#include "info.h"
+#include "sample.h"
+
+namespace {
+
+const char* const exit_codes =
+    "Exit codes:\n"
+    "  0  every frame was converted\n"
+    "  1  a frame failed; the frames before it stay in the output\n"
+    "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists";
+
+// "WxH" (or "WXH") as two non-negative 32-bit numbers.
+std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return std::nullopt;
+    auto number = [](const std::string& s) -> std::optional<int32_t> {
+        if (s.empty() || s.size() > 10 || s.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        const long long v = std::stoll(s);
+        if (v > INT32_MAX) return std::nullopt;
+        return int32_t(v);
+    };
+    const auto w = number(text.substr(0, x)), h = number(text.substr(x + 1));
+    if (!w || !h) return std::nullopt;
+    return std::pair{*w, *h};
+}
+
+const auto size_check = CLI::Validator(
+    [](std::string& s) { return parse_size(s) ? std::string() : "expected WxH, e.g. 1920x1080"; },
+    "WxH");
+
+int run(int argc, char** argv) {
+    CLI::App app{"dpx2raw: 10-bit RGB DPX frames to 8-bit raw video (YCbCr 4:4:4, I420 or RGB24)"};
+    app.require_subcommand(1);
+    app.footer(exit_codes);
+
+    dpxcli::ConvertOptions co;
+    std::string size_text;
+    int64_t start = 0;
+    auto* conv = app.add_subcommand("convert", "convert DPX frames into one raw video file");
+    conv->add_option("INPUT", co.inputs,
+                     "DPX files; a directory (its .dpx files in natural order); a pattern such as "
+                     "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
+        ->required();
+    conv->add_option("-o,--output", co.output, "the raw file to write")->required();
+    conv->add_option("-s,--size", size_text, "scale (or with --crop, cut) every frame to WxH")
+        ->check(size_check);
+    conv->add_flag("--align16", co.align16, "round the frame size down to multiples of 16");
+    conv->add_flag("--crop", co.crop, "with -s: cut the centred window instead of scaling");
+    conv->add_option("-f,--format", co.format, "yuv444, yuv420 (I420) or rgb24")
+        ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
+        ->default_str("yuv420");
+    conv->add_flag("--size-suffix", co.size_suffix,
+                   "insert _<W>X<H> into OUTPUT before its last four characters "
+                   "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
+    auto* overwrite = conv->add_flag("-y,--overwrite", co.overwrite, "replace an existing OUTPUT");
+    conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")->excludes(overwrite);
+    auto* start_opt = conv->add_option("--start", start, "first frame number of a pattern");
+    conv->add_flag("--accept-gaps", co.sequence.accept_gaps,
+                   "skip missing numbers in a sequence instead of refusing it");
+    conv->add_flag("-q,--quiet", co.quiet, "no progress bar, no summary");
+    conv->add_flag("--json", co.json, "print the summary as one JSON object on stdout");
+    conv->footer(exit_codes);
+
+    dpxcli::SampleOptions so;
+    std::string sample_size = "1920x1080", endian = "big";
+    bool sample_quiet = false;
+    auto* sample = app.add_subcommand("sample", "write a synthetic 10-bit RGB DPX sequence, "
+                                                "DIR/sample_00000.dpx onwards");
+    sample->add_option("DIR", so.dir, "the folder to write (created when missing)")->required();
+    sample->add_option("--frames", so.frames, "number of frames")->default_val(24)->check(CLI::Range(1, 1000000));
+    sample->add_option("--size", sample_size, "frame size WxH")->default_val("1920x1080")->check(size_check);
+    sample->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
+        ->default_val("big")
+        ->check(CLI::IsMember({"big", "little"}));
+    sample->add_flag("-q,--quiet", sample_quiet, "print nothing on success");
+
+    std::vector<std::string> info_files;
+    auto* info = app.add_subcommand("info", "show the header fields of DPX files and warn about "
+                                            "files the library will misread");
+    info->add_option("FILE", info_files, "DPX files")->required();
+    info->footer("Exit codes:\n  0  every file is DPX (warnings or not)\n"
+                 "  1  a file cannot be read or is not DPX\n  2  usage error");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        // Help is a success; every other parse error is a usage error.
+        return code == 0 ? 0 : dpxcli::exit_usage;
+    }
+
+    if (*conv) {
+        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
+        co.width = size->first;
+        co.height = size->second;
+        if (*start_opt) co.sequence.start = start;
+        return dpxcli::run_convert(co);
+    }
+    if (*sample) {
+        const auto size = parse_size(sample_size);
+        so.width = uint32_t(size->first);
+        so.height = uint32_t(size->second);
+        so.big_endian = endian == "big";
+        if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
+            std::cerr << "dpx2raw sample: " << error << '\n';
+            return 1;
+        }
+        if (!sample_quiet)
+            std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
+                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").string() << '\n';
+        return 0;
+    }
+    return dpxcli::run_info(info_files);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing may escape: a crash would hide which frame was being worked on.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "dpx2raw: " << e.what() << '\n';
+    } catch (...) {
+        std::cerr << "dpx2raw: unexpected error\n";
+    }
+    return 1;
+}

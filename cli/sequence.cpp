@@ -1,0 +1,220 @@
+#include "sequence.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <system_error>
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A file name split around one number: prefix, digits, suffix.
+struct NumberedName {
+    std::string prefix, suffix;
+    int width = 0;       // minimum digits; numbers are zero-padded to it
+    int64_t number = 0;
+
+    std::string name(int64_t n) const {
+        char digits[32];
+        std::snprintf(digits, sizeof digits, "%0*lld", width, static_cast<long long>(n));
+        return prefix + digits + suffix;
+    }
+};
+
+// The last run of digits; runs too long for 64 bits are not frame numbers.
+std::optional<NumberedName> split_last_number(const std::string& name) {
+    const size_t end = name.find_last_of("0123456789");
+    if (end == std::string::npos) return std::nullopt;
+    size_t begin = end;
+    while (begin > 0 && is_digit(name[begin - 1])) --begin;
+    const size_t len = end + 1 - begin;
+    if (len > 18) return std::nullopt;
+    return NumberedName{name.substr(0, begin), name.substr(end + 1), int(len),
+                        std::stoll(name.substr(begin, len))};
+}
+
+// %d, %Nd or %0Nd, once, in the file name (not the folder).
+std::optional<NumberedName> parse_pattern(const std::string& name, std::string& error) {
+    const size_t pct = name.find('%');
+    size_t i = pct + 1;
+    while (i < name.size() && is_digit(name[i])) ++i;
+    if (i >= name.size() || name[i] != 'd' || name.find('%', i) != std::string::npos) {
+        error = "unsupported pattern '" + name + "': use one %d, %Nd or %0Nd";
+        return std::nullopt;
+    }
+    const std::string width = name.substr(pct + 1, i - pct - 1);
+    if (!width.empty() && width[0] != '0') {
+        // %5d pads with spaces, which frame names never carry.
+        error = "unsupported pattern '" + name + "': pad with zeros (%0" + width + "d)";
+        return std::nullopt;
+    }
+    return NumberedName{name.substr(0, pct), name.substr(i + 1),
+                        width.empty() ? 0 : std::min(std::stoi(width), 18), 0};
+}
+
+std::vector<std::string> regular_files(const fs::path& dir, std::string& error) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+    if (ec) error = "cannot list " + dir.string() + ": " + ec.message();
+    return names;
+}
+
+// Every number in `dir` whose name the pattern would produce exactly.
+std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p, std::string& error) {
+    std::vector<int64_t> numbers;
+    for (const std::string& name : regular_files(dir, error)) {
+        if (name.size() <= p.prefix.size() + p.suffix.size() || !name.starts_with(p.prefix) ||
+            !name.ends_with(p.suffix))
+            continue;
+        const std::string digits =
+            name.substr(p.prefix.size(), name.size() - p.prefix.size() - p.suffix.size());
+        if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), is_digit)) continue;
+        const int64_t n = std::stoll(digits);
+        if (p.name(n) == name) numbers.push_back(n);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    return numbers;
+}
+
+// Checks the run first..last of sorted, distinct numbers for holes.
+std::string gap_error(const fs::path& dir, const NumberedName& p, const std::vector<int64_t>& numbers) {
+    for (size_t i = 1; i < numbers.size(); ++i)
+        if (numbers[i] != numbers[i - 1] + 1) {
+            int64_t missing = 0;
+            for (size_t j = i; j < numbers.size(); ++j) missing += numbers[j] - numbers[j - 1] - 1;
+            return "missing frame " + (dir / p.name(numbers[i - 1] + 1)).string() +
+                   (missing > 1 ? " (" + std::to_string(missing) + " frames missing in all)" : "") +
+                   " in the run " + p.name(numbers.front()) + " .. " + p.name(numbers.back()) +
+                   "; use --accept-gaps to convert the frames that are there";
+        }
+    return {};
+}
+
+Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<int64_t> start,
+                      bool accept_gaps, const std::string& shown) {
+    Sequence s;
+    std::vector<int64_t> numbers = numbers_present(dir, p, s.error);
+    if (!s.error.empty()) return s;
+    if (start) {
+        numbers.erase(numbers.begin(), std::lower_bound(numbers.begin(), numbers.end(), *start));
+        if (numbers.empty() || numbers.front() != *start) {
+            s.error = "the first frame " + (dir / p.name(*start)).string() + " does not exist";
+            return s;
+        }
+    }
+    if (numbers.empty()) {
+        s.error = "no files match " + shown;
+        return s;
+    }
+    if (!accept_gaps) s.error = gap_error(dir, p, numbers);
+    for (int64_t n : numbers) s.frames.push_back(dir / p.name(n));
+    return s;
+}
+
+bool has_dpx_extension(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string ext = name.substr(name.size() - 4);
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".dpx";
+}
+
+Sequence directory_run(const fs::path& dir, bool accept_gaps) {
+    Sequence s;
+    std::vector<std::string> names = regular_files(dir, s.error);
+    if (!s.error.empty()) return s;
+    std::erase_if(names, [](const std::string& n) { return !has_dpx_extension(n); });
+    if (names.empty()) {
+        s.error = "no .dpx files in " + dir.string();
+        return s;
+    }
+    std::sort(names.begin(), names.end(), natural_less);
+    for (const std::string& n : names) s.frames.push_back(dir / n);
+
+    // Holes only mean something when the names form one numbered run.
+    std::vector<int64_t> numbers;
+    std::optional<NumberedName> common;
+    bool one_width = true;
+    for (const std::string& n : names) {
+        const auto piece = split_last_number(n);
+        if (!piece || (common && (piece->prefix != common->prefix || piece->suffix != common->suffix)))
+            return s;
+        one_width = one_width && (!common || piece->width == common->width);
+        if (!common) common = piece;
+        numbers.push_back(piece->number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    // Mixed widths (shot_9, shot_10) mean unpadded numbers.
+    if (!one_width) common->width = 0;
+    if (!accept_gaps) s.error = gap_error(dir, *common, numbers);
+    return s;
+}
+
+}  // namespace
+
+bool natural_less(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (is_digit(a[i]) && is_digit(b[j])) {
+            size_t ie = i, je = j;
+            while (ie < a.size() && is_digit(a[ie])) ++ie;
+            while (je < b.size() && is_digit(b[je])) ++je;
+            // Compare by value without converting: strip zeros, then length, then digits.
+            size_t iz = i, jz = j;
+            while (iz + 1 < ie && a[iz] == '0') ++iz;
+            while (jz + 1 < je && b[jz] == '0') ++jz;
+            if (ie - iz != je - jz) return ie - iz < je - jz;
+            const int c = a.compare(iz, ie - iz, b, jz, je - jz);
+            if (c != 0) return c < 0;
+            if (ie - i != je - j) return ie - i < je - j;  // fewer leading zeros first
+            i = ie;
+            j = je;
+        } else {
+            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            ++i;
+            ++j;
+        }
+    }
+    return a.size() - i < b.size() - j;
+}
+
+Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options) {
+    Sequence all;
+    bool any_pattern = false;
+    for (const std::string& input : inputs) {
+        const fs::path path(input);
+        const std::string name = path.filename().string();
+        std::error_code ec;
+        Sequence piece;
+        if (name.find('%') != std::string::npos) {
+            any_pattern = true;
+            const auto p = parse_pattern(name, piece.error);
+            if (p) piece = numbered_run(path.parent_path(), *p, options.start, options.accept_gaps, input);
+        } else if (fs::is_directory(path, ec)) {
+            piece = directory_run(path, options.accept_gaps);
+        } else if (!fs::exists(path, ec)) {
+            piece.error = "no such file or directory: " + input;
+        } else if (const auto p = split_last_number(name); p && inputs.size() == 1) {
+            // One numbered frame stands for its run from that frame on.
+            piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
+        } else {
+            piece.frames.push_back(path);
+        }
+        if (!piece.error.empty()) return piece;
+        all.frames.insert(all.frames.end(), piece.frames.begin(), piece.frames.end());
+    }
+    if (options.start && !any_pattern) all.error = "--start needs a pattern such as shot_%05d.dpx";
+    else if (all.frames.empty()) all.error = "no input frames";
+    return all;
+}
+
+}  // namespace dpxcli

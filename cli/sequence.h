@@ -1,0 +1,37 @@
+#pragma once
+// Turning the INPUT arguments into the ordered list of frames to convert.
+//
+//   several files   taken as given, in the order given
+//   a directory     its .dpx files in natural order (shot_9 before shot_10)
+//   a pattern       printf style, e.g. shot_%05d.dpx, from --start or from the
+//                   lowest number present
+//   one frame       shot_00012.dpx alone means shot_%05d.dpx from 12 on
+//
+// A numbered run with a hole is refused, naming the first missing file,
+// unless gaps are accepted. A directory is checked for holes only when all
+// its names share one prefix and suffix around their last run of digits.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dpxcli {
+
+struct SequenceOptions {
+    std::optional<int64_t> start;
+    bool accept_gaps = false;
+};
+
+struct Sequence {
+    std::vector<std::filesystem::path> frames;
+    std::string error;  // empty when frames is usable
+};
+
+Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options);
+
+// Digit runs compare by value, everything else character by character.
+bool natural_less(const std::string& a, const std::string& b);
+
+}  // namespace dpxcli
