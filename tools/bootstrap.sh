@@ -3,7 +3,7 @@
 # any is missing. Safe to run again: it does nothing once all are present.
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
-python3 python3-pil fonts-dejavu-core binutils libcli11-dev nlohmann-json3-dev"
+python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
