@@ -1,10 +1,16 @@
 # make test: install what is missing, build, run every test, then build and
-# run them all again under AddressSanitizer + UndefinedBehaviorSanitizer.
+# run them all again under AddressSanitizer + UndefinedBehaviorSanitizer, and
+# finally cross-build the Windows DLLs and run their checks under Wine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WIN64_BUILD ?= build-win64
+WIN32_BUILD ?= build-win32
+# One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
+export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
-.PHONY: all bootstrap build test test-release test-sanitize demo bench fuzz clean
+.PHONY: all bootstrap build test test-release test-sanitize demo bench fuzz clean windows \
+        test-windows test-windows-if-possible
 
 all: build
 
@@ -24,7 +30,28 @@ test-sanitize: bootstrap
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
-test: test-release test-sanitize
+# dpx2raw.dll for x86-64 and i686, with the tests cross-built beside them.
+windows:
+	sh tools/bootstrap.sh windows
+	cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --build $(WIN64_BUILD) -j $(JOBS)
+	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --build $(WIN32_BUILD) -j $(JOBS)
+
+# Under Wine: each build's own tests, then the host's case table compared
+# byte for byte across Linux, x86-64 and i686.
+test-windows: windows build
+	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS)
+	sh tests/windows/compare_platforms.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+
+test-windows-if-possible:
+	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \
+	  echo "make test: Windows checks skipped: mingw-w64 or Wine could not be installed"; fi
+
+test: test-release test-sanitize test-windows-if-possible
 
 # A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
 demo: build
@@ -46,4 +73,4 @@ fuzz: bootstrap
 	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 build-fuzz/corpus
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)

@@ -1,14 +1,17 @@
 // The whole call: statuses, what happens to the output file, appending.
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -19,6 +22,7 @@ using namespace dpxtest;
 
 namespace {
 
+#ifndef _WIN32
 // Runs fn in a forked child and returns its exit code (or 200 + signal).
 int in_child(const std::function<int()>& fn) {
     std::fflush(nullptr);
@@ -28,6 +32,7 @@ int in_child(const std::function<int()>& fn) {
     waitpid(pid, &st, 0);
     return WIFEXITED(st) ? WEXITSTATUS(st) : 200 + WTERMSIG(st);
 }
+#endif
 
 class Convert : public TempDirTest {
 public:
@@ -176,6 +181,8 @@ TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
     EXPECT_EQ(file_size(path("o.yuv")), 0);
 }
 
+// These need POSIX: a FIFO, /dev/full, resource limits, fork and setuid.
+#ifndef _WIN32
 TEST_F(Convert, InputThatCannotSeekGives5) {
     const std::string fifo = path("in.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -267,6 +274,7 @@ TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
     EXPECT_EQ(status, status_no_memory);
     EXPECT_EQ(file_size(out), 0);
 }
+#endif  // _WIN32
 
 TEST_F(Convert, ImageDataBeyond2GiB) {
     // 32-bit positions (long on Windows) would wrap here; the file is sparse.
@@ -274,10 +282,12 @@ TEST_F(Convert, ImageDataBeyond2GiB) {
     auto bytes = read_bytes(in);
     const uint32_t offset = 0x90000000u;
     for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(offset >> (8 * i));
-    std::FILE* f = std::fopen(path("far.dpx").c_str(), "wb");
+    // The header, a hole up to the offset, then the pixels: no seek past
+    // 2 GiB in the fixture code itself, so it builds on Windows as well.
+    write_bytes(path("far.dpx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
+    std::filesystem::resize_file(path("far.dpx"), offset);
+    std::FILE* f = std::fopen(path("far.dpx").c_str(), "ab");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(bytes.data(), 1, 2048, f), 2048u);
-    ASSERT_EQ(fseeko(f, off_t(offset), SEEK_SET), 0);
     ASSERT_EQ(std::fwrite(bytes.data() + 2048, 1, bytes.size() - 2048, f), bytes.size() - 2048);
     std::fclose(f);
     ASSERT_EQ(call_convert(in, path("near.yuv")).status, status_ok);
@@ -287,6 +297,8 @@ TEST_F(Convert, ImageDataBeyond2GiB) {
 
 }  // namespace
 
+#ifndef _WIN32
 // Under AddressSanitizer a failed allocation must come back as null, as it
 // does without it, rather than end the process.
 extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+#endif

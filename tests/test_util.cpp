@@ -1,18 +1,25 @@
 #include "test_util.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace dpxtest {
 
 void TempDirTest::SetUp() {
-    std::string tmpl = ::testing::TempDir() + "dpx2raw_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    // create_directory fails on an existing name, so two test processes
+    // started at once (ctest -j) never share a directory.
+    std::random_device seed;
+    std::mt19937_64 pick(uint64_t(seed()) << 32 | seed());
+    for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
+        const std::filesystem::path p =
+            std::filesystem::path(::testing::TempDir()) / ("dpx2raw_" + std::to_string(pick()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(p, ec)) dir_ = p.string();
+    }
+    ASSERT_FALSE(dir_.empty()) << "no temporary directory under " << ::testing::TempDir();
 }
 
 void TempDirTest::TearDown() {
@@ -21,13 +28,14 @@ void TempDirTest::TearDown() {
 }
 
 bool file_exists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
 }
 
 int64_t file_size(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+    std::error_code ec;
+    const uintmax_t n = std::filesystem::file_size(path, ec);
+    return ec ? -1 : int64_t(n);
 }
 
 std::vector<uint8_t> read_bytes(const std::string& path) {

@@ -1,0 +1,74 @@
+// The 64-bit stream helpers: long is 32-bit on Windows, so positions and
+// lengths past 2 GiB are where a plain fseek/ftell or chsize would break.
+
+#include <cstring>
+#include <filesystem>
+
+#include "common/file.h"
+#include "test_util.h"
+
+using namespace dpx2raw;
+using namespace dpxtest;
+
+namespace {
+
+constexpr int64_t far_out = int64_t(0x90000000);  // 2.25 GiB
+
+using FileStreams = TempDirTest;
+
+// A sparse file: a hole up to `at`, then `tail`.
+void sparse_file(const std::string& path, int64_t at, const char* tail) {
+    write_bytes(path, {});
+    std::filesystem::resize_file(path, uint64_t(at));
+    File f = open_file(path.c_str(), "ab");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(std::fwrite(tail, 1, std::strlen(tail), f.get()), std::strlen(tail));
+}
+
+TEST_F(FileStreams, SeekAndTellPast2GiB) {
+    const std::string p = path("far.bin");
+    sparse_file(p, far_out, "MARK");
+    File f = open_file(p.c_str(), "rb");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(seek_set(f.get(), far_out));
+    EXPECT_EQ(tell(f.get()), far_out);
+    char got[4] = {};
+    ASSERT_EQ(std::fread(got, 1, 4, f.get()), 4u);
+    EXPECT_EQ(std::memcmp(got, "MARK", 4), 0);
+    ASSERT_TRUE(seek_end(f.get()));
+    EXPECT_EQ(tell(f.get()), far_out + 4);
+    ASSERT_TRUE(seek_cur(f.get(), -3));
+    EXPECT_EQ(tell(f.get()), far_out + 1);
+    EXPECT_EQ(std::fgetc(f.get()), 'A');
+}
+
+TEST_F(FileStreams, TruncateCutsBackAndLaterWritesAppendThere) {
+    struct Case {
+        const char* what;
+        int64_t start;   // file length before the cut (sparse up to here, then "tail")
+        int64_t length;  // cut back to this
+    } cases[] = {
+        {"to empty", 0, 0},
+        {"keep the head", 0, 2},
+        {"keep all", 0, 4},
+        {"past 2 GiB", far_out, far_out + 1},
+        {"down across 2 GiB", far_out, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = path("cut.bin");
+        sparse_file(p, c.start, "tail");
+        {
+            File f = open_file(p.c_str(), "a+b");
+            ASSERT_TRUE(f);
+            ASSERT_TRUE(truncate_file(f.get(), c.length));
+            ASSERT_EQ(std::fwrite("X", 1, 1, f.get()), 1u);
+        }
+        EXPECT_EQ(file_size(p), c.length + 1);
+        File f = open_file(p.c_str(), "rb");
+        ASSERT_TRUE(seek_set(f.get(), c.length));
+        EXPECT_EQ(std::fgetc(f.get()), 'X');
+    }
+}
+
+}  // namespace
