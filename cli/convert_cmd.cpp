@@ -216,9 +216,16 @@ int run_convert(const ConvertOptions& o) {
                       << " exists; use -y/--overwrite to replace it or --append to add frames to it\n";
             return exit_usage;
         }
-        if (o.overwrite && !fs::remove(target, ec)) {
-            std::cerr << "dpx2raw convert: cannot remove " << target.string() << ": " << ec.message() << '\n';
-            return exit_usage;
+        // Start afresh by emptying the file, not by deleting the name: a
+        // symlink keeps pointing where it did, and a device or FIFO is left as
+        // it is and simply written to.
+        if (o.overwrite && fs::is_regular_file(target, ec)) {
+            fs::resize_file(target, 0, ec);
+            if (ec) {
+                std::cerr << "dpx2raw convert: cannot empty " << target.string() << ": "
+                          << ec.message() << '\n';
+                return exit_usage;
+            }
         }
     }
     const int64_t size_before = size_or_zero(target);

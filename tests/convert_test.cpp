@@ -60,6 +60,8 @@ TEST_F(Convert, StatusAndTheOutputFileFate) {
     } cases[] = {
         {"missing input", [](Convert& t) { return t.path("nope.dpx"); }, "o.yuv",
          status_input_unopened, Fate::untouched},
+        {"input is a folder", [](Convert& t) { return t.dir_; }, "o.yuv",
+         status_input_unopened, Fate::untouched},
         {"not dpx", [](Convert& t) {
              write_bytes(t.path("x.dpx"), std::vector<uint8_t>(4096, 'A'));
              return t.path("x.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},

@@ -19,7 +19,9 @@ static ConvertStatus run(const char* input_path, char* output_path, int32_t flag
     // Read-only is enough: the input is never written, and archive media is
     // often mounted read-only.
     File in = open_file(input_path, "rb");
-    if (!in) return status_input_unopened;
+    // A directory opens on some C libraries but is no file to read: the same
+    // status on every platform.
+    if (!in || is_directory(in.get())) return status_input_unopened;
 
     DpxInfo info;
     if (ConvertStatus s = read_dpx_info(in.get(), info); s != status_ok) return s;

@@ -1,5 +1,8 @@
 #include "common/file.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -20,6 +23,18 @@ static int seek64(std::FILE* f, int64_t off, int whence) { return fseeko(f, off_
 int64_t tell(std::FILE* f) { return int64_t(ftello(f)); }
 bool truncate_file(std::FILE* f, int64_t length) {
     return std::fflush(f) == 0 && ftruncate(fileno(f), off_t(length)) == 0;
+}
+#endif
+
+#if defined(_WIN32)
+bool is_directory(std::FILE* f) {
+    struct _stat64 st;
+    return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+}
+#else
+bool is_directory(std::FILE* f) {
+    struct stat st;
+    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
 }
 #endif
 

@@ -15,6 +15,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 inline File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
 
+// True for a stream opened on a directory, which glibc's fopen allows.
+bool is_directory(std::FILE* f);
 bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);

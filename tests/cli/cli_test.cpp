@@ -218,6 +218,19 @@ TEST_F(Cli, AnExistingOutputIsKeptUnlessOverwriteOrAppendIsGiven) {
     }
 }
 
+TEST_F(Cli, OverwriteEmptiesTheFileBehindASymlinkAndKeepsTheLink) {
+#ifndef _WIN32
+    const fs::path seq = sample("seq", 2);
+    const fs::path real = dir / "real.yuv", link = dir / "link.yuv";
+    write_bytes(real, {'o', 'l', 'd'});
+    fs::create_symlink(real, link);
+    const Outcome r = run("convert " + q(seq) + " -q -y -o " + q(link));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_bytes(real), direct(frames_of(seq, {0, 1})).bytes);
+#endif
+}
+
 TEST_F(Cli, TheSizeSuffixPutsTheWholeSequenceInOneNamedFile) {
     const fs::path seq = sample("seq", 3);
     const fs::path out_dir = dir / "out";
