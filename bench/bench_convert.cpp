@@ -93,10 +93,10 @@ double median(std::vector<double> v) {
 int main() {
     const fs::path dir = fs::temp_directory_path() / "dpx2raw_bench";
     fs::create_directories(dir);
-    dpxtest::DpxSpec spec;
-    spec.width = width;
-    spec.height = height;
-    for (int i = 0; i < frames; ++i) dpxtest::write_dpx(frame_path(dir, i), spec);
+    dpxtest::DpxFixture fixture;
+    fixture.width = width;
+    fixture.height = height;
+    for (int i = 0; i < frames; ++i) dpxtest::write_dpx(frame_path(dir, i), fixture);
     const std::string out = (dir / "out.yuv").string();
 
     std::vector<double> ours, yuv, ff;

@@ -38,12 +38,7 @@ class Convert : public TempDirTest {
 public:
     std::string small_dpx(const std::string& name = "in.dpx", bool big_endian = true,
                           uint32_t w = 16, uint32_t h = 16) {
-        DpxSpec spec;
-        spec.big_endian = big_endian;
-        spec.width = w;
-        spec.height = h;
-        write_dpx(path(name), spec);
-        return path(name);
+        return pattern_dpx(name, w, h, big_endian);
     }
 };
 
@@ -66,17 +61,17 @@ TEST_F(Convert, StatusAndTheOutputFileFate) {
              write_bytes(t.path("x.dpx"), std::vector<uint8_t>(4096, 'A'));
              return t.path("x.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
         {"header under 780 bytes", [](Convert& t) {
-             DpxSpec s; s.width = 1; s.height = 1; s.truncate_to = 700;
+             DpxFixture s; s.width = 1; s.height = 1; s.truncate_to = 700;
              write_dpx(t.path("h.dpx"), s);
              return t.path("h.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
         {"output folder missing", [](Convert& t) { return t.small_dpx(); }, "no/such/o.yuv",
          status_output_unopened, Fate::untouched},
         {"short image", [](Convert& t) {
-             DpxSpec s; s.width = 16; s.height = 16; s.words.assign(255, 0);
+             DpxFixture s; s.width = 16; s.height = 16; s.words.assign(255, 0);
              write_dpx(t.path("s.dpx"), s);
              return t.path("s.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
         {"65536 x 65536 claimed over 4 KiB", [](Convert& t) {
-             DpxSpec s; s.width = 65536; s.height = 65536; s.words.assign(512, 0);
+             DpxFixture s; s.width = 65536; s.height = 65536; s.words.assign(512, 0);
              write_dpx(t.path("big.dpx"), s);
              return t.path("big.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
         {"ok", [](Convert& t) { return t.small_dpx(); }, "o.yuv", status_ok, Fate::one_frame_added},
@@ -133,7 +128,7 @@ TEST_F(Convert, SizeSuffixRewritesThePathOnlyAfterTheHeader) {
 
 TEST_F(Convert, AppendsFramesBackToBackInCallOrder) {
     const std::string a = small_dpx("a.dpx", true);
-    DpxSpec other;
+    DpxFixture other;
     other.width = 16;
     other.height = 16;
     other.words.assign(256, pack_rgb10(1023, 0, 0));
@@ -188,10 +183,10 @@ TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
 TEST_F(Convert, InputThatCannotSeekGives5) {
     const std::string fifo = path("in.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    DpxSpec spec;
-    spec.width = 2;
-    spec.height = 2;
-    const auto bytes = make_dpx(spec);
+    DpxFixture fixture;
+    fixture.width = 2;
+    fixture.height = 2;
+    const auto bytes = make_dpx(fixture);
     std::thread writer([&] {
         const int fd = open(fifo.c_str(), O_WRONLY);
         if (fd >= 0) {
@@ -254,11 +249,11 @@ TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {
 TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
     // The header's size is backed by real (sparse) data, so only the memory
     // limit stands in the way of the 1 GiB of planes.
-    DpxSpec spec;
-    spec.width = 16384;
-    spec.height = 21846;
-    spec.words.assign(1, 0);
-    auto bytes = make_dpx(spec);
+    DpxFixture fixture;
+    fixture.width = 16384;
+    fixture.height = 21846;
+    fixture.words.assign(1, 0);
+    auto bytes = make_dpx(fixture);
     write_bytes(path("huge.dpx"), bytes);
     ASSERT_EQ(truncate(path("huge.dpx").c_str(), off_t(2048) + 4 * off_t(16384) * 21846), 0);
     const std::string out = path("o.yuv");

@@ -59,12 +59,12 @@ class ReadDpx : public TempDirTest {};
 
 TEST_F(ReadDpx, HeaderFieldsInBothByteOrders) {
     for (bool be : {true, false}) {
-        DpxSpec spec;
-        spec.big_endian = be;
-        spec.width = 5;
-        spec.height = 3;
-        spec.data_offset = 4100;
-        write_dpx(path("a.dpx"), spec);
+        DpxFixture fixture;
+        fixture.big_endian = be;
+        fixture.width = 5;
+        fixture.height = 3;
+        fixture.data_offset = 4100;
+        write_dpx(path("a.dpx"), fixture);
         File f = open_file(path("a.dpx").c_str(), "rb");
         DpxInfo info;
         ASSERT_EQ(read_dpx_info(f.get(), info), status_ok);
@@ -99,9 +99,9 @@ TEST_F(ReadDpx, MagicAndHeaderLength) {
         {"SDPX", 0, status_not_dpx},
     };
     for (const Case& c : cases) {
-        DpxSpec spec;
-        spec.truncate_to = c.length;
-        auto bytes = make_dpx(spec);
+        DpxFixture fixture;
+        fixture.truncate_to = c.length;
+        auto bytes = make_dpx(fixture);
         if (bytes.size() >= 4) std::memcpy(bytes.data(), c.magic, 4);
         write_bytes(path("m.dpx"), bytes);
         File f = open_file(path("m.dpx").c_str(), "rb");
@@ -128,14 +128,14 @@ TEST_F(ReadDpx, ShortAndHostileImageData) {
         {"extra data is fine", 2, 2, 2048, 9, 0, status_ok},
     };
     for (const Case& c : cases) {
-        DpxSpec spec;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.data_offset = c.data_offset < (1u << 20) ? c.data_offset : 2048;
-        spec.words.assign(c.words, pack_rgb10(1, 2, 3));
-        auto bytes = make_dpx(spec);
+        DpxFixture fixture;
+        fixture.width = c.width;
+        fixture.height = c.height;
+        fixture.data_offset = c.data_offset < (1u << 20) ? c.data_offset : 2048;
+        fixture.words.assign(c.words, pack_rgb10(1, 2, 3));
+        auto bytes = make_dpx(fixture);
         bytes.resize(bytes.size() - c.cut);
-        if (c.data_offset != spec.data_offset)  // claim an offset the file never reaches
+        if (c.data_offset != fixture.data_offset)  // claim an offset the file never reaches
             for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(c.data_offset >> (24 - 8 * i));
         write_bytes(path("s.dpx"), bytes);
         File f = open_file(path("s.dpx").c_str(), "rb");

@@ -8,7 +8,7 @@
 
 namespace dpxtest {
 
-struct DpxSpec {
+struct DpxFixture {
     bool big_endian = true;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -25,8 +25,8 @@ inline uint32_t pack_rgb10(uint32_t r, uint32_t g, uint32_t b) { return r << 22 
 // The default pattern: distinct R, G, B per pixel so plane mix-ups show.
 uint32_t pattern_word(uint32_t i);
 
-std::vector<uint8_t> make_dpx(const DpxSpec& spec);
+std::vector<uint8_t> make_dpx(const DpxFixture& fixture);
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
-void write_dpx(const std::string& path, const DpxSpec& spec);
+void write_dpx(const std::string& path, const DpxFixture& fixture);
 
 }  // namespace dpxtest

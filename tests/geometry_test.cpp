@@ -215,11 +215,7 @@ TEST(ScalePlane, StridesLeaveRowTailsUntouched) {
 class ConvertGeometry : public TempDirTest {
 public:
     std::string source(uint32_t w, uint32_t h, const std::string& name = "in.dpx") {
-        DpxSpec spec;
-        spec.width = w;
-        spec.height = h;
-        write_dpx(path(name), spec);
-        return path(name);
+        return pattern_dpx(name, w, h);
     }
 };
 
@@ -263,13 +259,11 @@ TEST_F(ConvertGeometry, ScalingHappensOnRgbBeforeTheColourConversion) {
         std::remove(out.c_str());
         ASSERT_EQ(call_convert(in, out, 0, 9, 31, format).status, status_ok);
         // Expected: unpack, scale each of R, G, B, then (for YCbCr) convert.
+        const PlaneSet source_planes = pattern_planes(23, 17);
         std::vector<uint8_t> planes[3];
-        for (int p = 0; p < 3; ++p) {
-            std::vector<uint8_t> src(23 * 17);
-            for (uint32_t i = 0; i < src.size(); ++i)
-                src[i] = uint8_t(pattern_word(i) >> (24 - 10 * p));
-            planes[p] = run_scale(src, 23, 17, 31, 9);
-        }
+        for (int p = 0; p < 3; ++p)
+            planes[p] = run_scale({source_planes.plane(p), source_planes.plane(p) + 23 * 17}, 23,
+                                  17, 31, 9);
         const auto got = read_bytes(out);
         ASSERT_EQ(got.size(), 3u * 31 * 9);
         size_t wrong = 0;

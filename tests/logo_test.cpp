@@ -142,29 +142,18 @@ public:
     // Converts a w x h pattern source and returns the output bytes.
     std::vector<uint8_t> run(uint32_t w, uint32_t h, int32_t flags, int32_t th, int32_t tw,
                              int32_t format) {
-        DpxSpec spec;
-        spec.width = w;
-        spec.height = h;
-        write_dpx(path("in.dpx"), spec);
+        const std::string in = pattern_dpx("in.dpx", w, h);
         std::remove(path("o.raw").c_str());
-        const CallResult r = call_convert(path("in.dpx"), path("o.raw"), flags, th, tw, format);
+        const CallResult r = call_convert(in, path("o.raw"), flags, th, tw, format);
         EXPECT_EQ(r.status, status_ok);
         return read_bytes(path("o.raw"));
-    }
-    // The source's R, G, B planes, optionally scaled.
-    static PlaneSet source(uint32_t w, uint32_t h) {
-        PlaneSet f;
-        EXPECT_EQ(make_plane_set(w, h, f), status_ok);
-        for (uint32_t i = 0; i < w * h; ++i)
-            for (int p = 0; p < 3; ++p) f.plane(p)[i] = uint8_t(pattern_word(i) >> (24 - 10 * p));
-        return f;
     }
 };
 
 TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
     // RGB output is never marked, even at HD.
     const auto rgb = run(1280, 720, 0, 0, 0, format_rgb24);
-    PlaneSet src = source(1280, 720);
+    PlaneSet src = pattern_planes(1280, 720);
     size_t wrong = 0;
     for (size_t i = 0; i < src.plane_size(); ++i)
         for (int p = 0; p < 3; ++p) wrong += rgb[3 * i + p] != src.plane(p)[i];
@@ -180,7 +169,7 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
               expected_luma({src.plane(0), src.plane(0) + n}, 1280, 720));
 
     // Scaled down to 352 x 288: no mark at all.
-    PlaneSet big = source(720, 576), small;
+    PlaneSet big = pattern_planes(720, 576), small;
     ASSERT_EQ(make_plane_set(352, 288, small), status_ok);
     for (int p = 0; p < 3; ++p) scale_plane(big.plane(p), small.plane(p), 720, 576, 352, 288, 720, 352);
     to_ycbcr(small);
@@ -189,7 +178,7 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
 
     // Cropped to 1280 x 720 from a larger source: both marks, at the window's size.
     const auto cropped = run(1290, 730, flag_centre_crop, 720, 1280, format_yuv444);
-    PlaneSet wide = source(1290, 730);
+    PlaneSet wide = pattern_planes(1290, 730);
     to_ycbcr(wide);
     std::vector<uint8_t> window(1280 * 720);
     for (int r = 0; r < 720; ++r)

@@ -27,6 +27,24 @@ void TempDirTest::TearDown() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+std::string TempDirTest::pattern_dpx(const std::string& name, uint32_t w, uint32_t h,
+                                     bool big_endian) const {
+    DpxFixture fixture;
+    fixture.big_endian = big_endian;
+    fixture.width = w;
+    fixture.height = h;
+    write_dpx(path(name), fixture);
+    return path(name);
+}
+
+dpx2raw::PlaneSet pattern_planes(uint32_t w, uint32_t h) {
+    dpx2raw::PlaneSet f;
+    EXPECT_EQ(dpx2raw::make_plane_set(w, h, f), status_ok);
+    for (uint32_t i = 0; i < w * h; ++i)
+        for (int p = 0; p < 3; ++p) f.plane(p)[i] = uint8_t(pattern_word(i) >> (24 - 10 * p));
+    return f;
+}
+
 bool file_exists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/plane_set.h"
 #include "dpx2raw.h"
 #include "dpx_writer.h"
 
@@ -17,8 +18,14 @@ public:
     void SetUp() override;
     void TearDown() override;
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    // Writes a w x h file of the default pattern and returns its path.
+    std::string pattern_dpx(const std::string& name, uint32_t w, uint32_t h,
+                            bool big_endian = true) const;
     std::string dir_;
 };
+
+// The R, G, B planes that the default pattern unpacks to.
+dpx2raw::PlaneSet pattern_planes(uint32_t w, uint32_t h);
 
 bool file_exists(const std::string& path);
 int64_t file_size(const std::string& path);  // -1 when missing

@@ -32,7 +32,7 @@ std::vector<uint32_t> random_words(size_t n, uint32_t seed) {
 
 void frame(const std::string& path, bool big_endian, uint32_t width, uint32_t height,
            std::vector<uint32_t> words = {}) {
-    DpxSpec s;
+    DpxFixture s;
     s.big_endian = big_endian;
     s.width = width;
     s.height = height;
@@ -43,7 +43,7 @@ void frame(const std::string& path, bool big_endian, uint32_t width, uint32_t he
 // A frame whose pixels start past 2 GiB: the header, a hole up to the data
 // offset (sparse where the file system allows), then the pixels.
 void frame_far_out(const std::string& path, uint32_t data_offset, uint32_t width, uint32_t height) {
-    DpxSpec s;
+    DpxFixture s;
     s.width = width;
     s.height = height;
     s.words = random_words(size_t(width) * height, 7);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         frame(d + "le_1280x720.dpx", false, 1280, 720, random_words(1280 * 720, 1));
         frame(d + "le_37x19.dpx", false, 37, 19, random_words(37 * 19, 2));
         write_bytes(d + "not_dpx.dpx", std::vector<uint8_t>(4096, 'A'));
-        DpxSpec header;
+        DpxFixture header;
         header.width = 1;
         header.height = 1;
         header.truncate_to = 700;
