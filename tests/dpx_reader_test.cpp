@@ -3,6 +3,7 @@
 
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
+#include "dpx/unpack.h"
 #include "test_util.h"
 
 using namespace dpx2raw;

@@ -1,27 +1,66 @@
 // The one exported call: read a DPX frame, bring it to size, encode, append.
 
-#include "dpx2raw.h"
+#include "call/convert.h"
 
+#include "call/frame_stream.h"
 #include "call/size_suffix.h"
 #include "common/file.h"
 #include "common/plane_set.h"
 #include "dpx/dpx_reader.h"
+#include "dpx2raw.h"
 #include "encode/frame_writer.h"
-#include "encode/ycbcr.h"
 #include "geometry/frame_size.h"
 #include "overlay/logo.h"
 
 namespace dpx2raw {
 
-static ConvertStatus run(const char* input_path, char* output_path, int32_t flags,
-                         int32_t target_height, int32_t target_width, int32_t format,
-                         int32_t* out_width, int32_t* out_height) {
+namespace {
+
+// Settles the frame: keep, a centred window or a scale, with the statuses
+// and their order of the plane-by-plane pipeline (crop_centre, resize_frame).
+ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t target_height,
+                         int32_t flags, FramePlan& plan) {
+    const SizeDecision size =
+        decide_target_size(target_width, target_height, flags, info.width, info.height);
+    if (size.kind == SizeDecision::mismatch) return status_size_mismatch;
+    if (size.kind == SizeDecision::keep) {
+        plan = {FramePlan::keep, info.width, info.height, 0, 0};
+        return status_ok;
+    }
+    const uint32_t w = uint32_t(size.width), h = uint32_t(size.height);
+    if (flags & flag_centre_crop) {
+        // Compared unsigned, so a negative size never fits.
+        if (h > info.height || w > info.width) return status_crop_too_large;
+        // The halving of the window truncates, so an odd margin leaves the
+        // extra row or column below and to the right when the source is even.
+        plan = {FramePlan::crop, w, h, (info.height >> 1) - uint32_t(size.height / 2),
+                (info.width >> 1) - uint32_t(size.width / 2)};
+        return status_ok;
+    }
+    // Scaling needs at least one source sample to read.
+    if (uint64_t(info.width) * info.height == 0) return status_size_mismatch;
+    plan = {FramePlan::scale, w, h, 0, 0};
+    return status_ok;
+}
+
+bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes) {
+    return bytes == 0 || std::fwrite(data, 1, size_t(bytes), out) == size_t(bytes);
+}
+
+}  // namespace
+
+int32_t convert_using(const Kernels& kernels, const char* input_path, char* output_path,
+                      int32_t flags, int32_t target_height, int32_t target_width, int32_t format,
+                      int32_t* out_width, int32_t* out_height) {
     // Read-only is enough: the input is never written, and archive media is
     // often mounted read-only.
     File in = open_file(input_path, "rb");
     // A directory opens on some C libraries but is no file to read: the same
     // status on every platform.
     if (!in || is_directory(in.get())) return status_input_unopened;
+    // Unbuffered: every read below is one large request straight into its
+    // destination, with no copy through the stream's buffer.
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
     DpxInfo info;
     if (ConvertStatus s = read_dpx_info(in.get(), info); s != status_ok) return s;
@@ -40,31 +79,30 @@ static ConvertStatus run(const char* input_path, char* output_path, int32_t flag
     // only without the roll-back.
     const int64_t old_length = seek_end(out.get()) ? tell(out.get()) : -1;
 
-    PlaneSet frame;
-    if (ConvertStatus s = read_dpx_pixels(in.get(), info, frame); s != status_ok) return s;
-
+    if (ConvertStatus s = check_image_data(in.get(), info); s != status_ok) return s;
     // Checked only now, after the output exists: callers see the file created
     // for a bad request as for a short image.
-    const SizeDecision size =
-        decide_target_size(target_width, target_height, flags, info.width, info.height);
-    if (size.kind == SizeDecision::mismatch) return status_size_mismatch;
-    if (size.kind == SizeDecision::resize)
-        if (ConvertStatus s = resize_frame(frame, size.width, size.height, flags); s != status_ok)
-            return s;
+    FramePlan plan;
+    if (ConvertStatus s = plan_frame(info, target_width, target_height, flags, plan); s != status_ok)
+        return s;
 
-    if (format < format_rgb24) {
-        to_ycbcr(frame);
-        apply_logo(frame);
-    }
+    // The finished frame is the only buffer that grows with the image.
+    const uint64_t bytes = frame_bytes(plan.width, plan.height, format);
+    auto frame = try_alloc(bytes);
+    if (!frame) return status_no_memory;
+    const FrameBuffer buffer{frame.get(), plan.width, plan.height, format};
+    if (ConvertStatus s = stream_frame(kernels, in.get(), info, plan, buffer); s != status_ok)
+        return s;
+    if (format < format_rgb24) apply_logo(frame.get(), plan.width, plan.height);
 
-    if (ConvertStatus s = write_frame(out.get(), frame, format); s != status_ok) {
+    if (!write_all(out.get(), frame.get(), bytes)) {
         // Keep the sequence frame-aligned: a partial frame would shift every
         // frame appended after it.
         if (old_length >= 0) truncate_file(out.get(), old_length);
-        return s;
+        return status_write_failed;
     }
-    if (out_width) *out_width = int32_t(frame.width);
-    if (out_height) *out_height = int32_t(frame.height);
+    if (out_width) *out_width = int32_t(plan.width);
+    if (out_height) *out_height = int32_t(plan.height);
     return status_ok;
 }
 
@@ -74,6 +112,6 @@ extern "C" DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char
                                                     int32_t flags, int32_t target_height,
                                                     int32_t target_width, int32_t format,
                                                     int32_t* out_width, int32_t* out_height) {
-    return dpx2raw::run(input_path, output_path, flags, target_height, target_width, format,
-                        out_width, out_height);
+    return dpx2raw::convert_using(dpx2raw::best_kernels(), input_path, output_path, flags,
+                                  target_height, target_width, format, out_width, out_height);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/file.h"
+#include "dpx/unpack.h"
 
 namespace dpx2raw {
 
@@ -36,19 +37,7 @@ ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
     return status_ok;
 }
 
-void unpack_words(const uint8_t* words, uint64_t n, bool big_endian, uint8_t* r, uint8_t* g,
-                  uint8_t* b) {
-    for (uint64_t i = 0; i < n; ++i) {
-        uint32_t w;
-        std::memcpy(&w, words + 4 * i, 4);
-        const Rgb10 c = unpack_word(w, big_endian);
-        r[i] = uint8_t(c.r >> 2);
-        g[i] = uint8_t(c.g >> 2);
-        b[i] = uint8_t(c.b >> 2);
-    }
-}
-
-ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) {
+ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info) {
     const uint64_t n = uint64_t(info.width) * info.height;
     // 4n can pass 2^64 for a hostile header; such a file can never hold it.
     const bool fits = n <= uint64_t(INT64_MAX) / 4;
@@ -67,13 +56,19 @@ ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) 
     if (end < 0 || !seek_set(f, here)) return status_seek_failed;
     const int64_t available = end > here ? end - here : 0;
     if (!fits || available < bytes) return status_short_image;
+    return status_ok;
+}
 
+ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) {
+    if (ConvertStatus s = check_image_data(f, info); s != status_ok) return s;
+    const uint64_t n = uint64_t(info.width) * info.height;
     PlaneSet planes;
     if (ConvertStatus s = make_plane_set(info.width, info.height, planes); s != status_ok) return s;
-    auto words = try_alloc(uint64_t(bytes));
+    auto words = try_alloc(4 * n);
     if (!words) return status_no_memory;
     if (n != 0 && std::fread(words.get(), 4, size_t(n), f) != size_t(n)) return status_short_image;
-    unpack_words(words.get(), n, info.big_endian, planes.plane(0), planes.plane(1), planes.plane(2));
+    unpack_words(words.get(), size_t(n), info.big_endian, planes.plane(0), planes.plane(1),
+                 planes.plane(2));
     out = std::move(planes);
     return status_ok;
 }

@@ -35,11 +35,12 @@ inline Rgb10 unpack_word(uint32_t word, bool big_endian) {
     return {word >> 22, (word >> 12) & 0x3FFu, (word >> 2) & 0x3FFu};
 }
 
+// f stands at the image data. Refuses a stream that cannot seek (5) and a
+// file without width x height words after the offset (6), allocating nothing;
+// the stream is left where it stood.
+ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info);
+
 // f stands at the image data. Fills out with width x height R, G, B planes.
 ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out);
-
-// The single pass behind read_dpx_pixels, on words already in memory.
-void unpack_words(const uint8_t* words, uint64_t n, bool big_endian, uint8_t* r, uint8_t* g,
-                  uint8_t* b);
 
 }  // namespace dpx2raw

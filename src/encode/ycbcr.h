@@ -1,5 +1,7 @@
 #pragma once
-// BT.601 studio-range RGB -> YCbCr, in place, bit-exact across platforms.
+// BT.601 studio-range RGB -> YCbCr, bit-exact across platforms and kernels.
+
+#include <cstddef>
 
 #include "common/plane_set.h"
 
@@ -19,6 +21,41 @@ inline Ycbcr ycbcr_pixel(double r, double g, double b) {
     return {uint8_t(int(y)), uint8_t(int(cb)), uint8_t(int(cr))};
 }
 
+// The same, out of line: SIMD files call this one, so that no copy of the
+// inline function compiled for a wider instruction set can be picked by the
+// linker for the plain code.
+Ycbcr ycbcr_of(uint32_t r, uint32_t g, uint32_t b);
+
+// The whole frame in place (planes R, G, B become Y, Cb, Cr).
 void to_ycbcr(PlaneSet& frame);
+
+// Which chroma a row kernel writes besides Y: none, one Cb and one Cr per
+// pixel, or one per even pixel (0, 2, 4 ... counted from the call's first
+// pixel; (n + 1) / 2 of each), which is what I420 keeps of an even row.
+enum class Chroma { none, full, even };
+
+// Row kernels: n pixels to y (n bytes) and, as chroma says, cb and cr.
+// From DPX words as they lie in the file:
+using YcbcrWordsFn = void (*)(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
+                              uint8_t* cb, uint8_t* cr, Chroma chroma);
+// From 8-bit R, G, B planes:
+using YcbcrPlanesFn = void (*)(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                               uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
+
+// The plain references, one pixel at a time through ycbcr_pixel.
+void ycbcr_from_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* y, uint8_t* cb,
+                      uint8_t* cr, Chroma chroma);
+void ycbcr_from_planes(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* y,
+                       uint8_t* cb, uint8_t* cr, Chroma chroma);
+
+// Exact integer kernels (see ycbcr_avx2.cpp for the method).
+void ycbcr_from_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
+                           uint8_t* cb, uint8_t* cr, Chroma chroma);
+void ycbcr_from_planes_sse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                            uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
+void ycbcr_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
+                           uint8_t* cb, uint8_t* cr, Chroma chroma);
+void ycbcr_from_planes_avx2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                            uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
 
 }  // namespace dpx2raw

@@ -15,14 +15,13 @@ static_assert(sizeof hd_badge[0] / sizeof(int32_t) == badge_stride);
 // ever overflowing a byte. The mark's box ends right_margin columns before
 // the right edge and bottom_margin rows above the bottom.
 template <class Drawn>
-void blend(PlaneSet& frame, const int32_t* cells, int32_t rows, int32_t columns, int32_t stride,
+void blend(uint8_t* y, uint32_t width, uint32_t height, const int32_t* cells, int32_t rows, int32_t columns, int32_t stride,
            int32_t bottom_margin, int32_t right_margin, Drawn drawn) {
-    const int64_t top = int64_t(frame.height) - rows - bottom_margin;
-    const int64_t left = int64_t(frame.width) - columns - right_margin;
+    const int64_t top = int64_t(height) - rows - bottom_margin;
+    const int64_t left = int64_t(width) - columns - right_margin;
     if (rows <= 0 || columns <= 0 || columns > stride || top < 0 || left < 0) return;
-    uint8_t* y = frame.plane(0);
     for (int32_t r = 0; r < rows; ++r) {
-        uint8_t* p = y + size_t(top + r) * frame.width + size_t(left);
+        uint8_t* p = y + size_t(top + r) * width + size_t(left);
         const int32_t* row = cells + size_t(r) * size_t(stride);
         for (int32_t c = 0; c < columns; ++c)
             if (drawn(row[c])) p[c] = uint8_t((p[c] + uint32_t(row[c])) >> 1);
@@ -31,13 +30,15 @@ void blend(PlaneSet& frame, const int32_t* cells, int32_t rows, int32_t columns,
 
 }  // namespace
 
-void apply_logo(PlaneSet& frame) {
-    if (frame.width > 352 && frame.height > 288)
-        blend(frame, &corner_logo[0][0], corner_logo_rows, corner_logo_columns, logo_stride, 10,
+void apply_logo(uint8_t* y, uint32_t width, uint32_t height) {
+    if (width > 352 && height > 288)
+        blend(y, width, height, &corner_logo[0][0], corner_logo_rows, corner_logo_columns, logo_stride, 10,
               10, [](int32_t v) { return v == 255; });
-    if (frame.width > 1279 && frame.height > 719)
-        blend(frame, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride, 45, 10,
+    if (width > 1279 && height > 719)
+        blend(y, width, height, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride, 45, 10,
               [](int32_t v) { return uint32_t(v) > 128u; });
 }
+
+void apply_logo(PlaneSet& frame) { apply_logo(frame.plane(0), frame.width, frame.height); }
 
 }  // namespace dpx2raw

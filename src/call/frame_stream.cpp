@@ -1,0 +1,209 @@
+#include "call/frame_stream.h"
+
+#include <cstring>
+
+#include "common/plane_set.h"
+#include "dpx/pixel_reader.h"
+#include "geometry/scale_plane.h"
+
+namespace dpx2raw {
+
+namespace {
+
+// Where the samples of frame row r, column c go, per layout.
+class FrameSink {
+public:
+    FrameSink(const Kernels& k, const FrameBuffer& out) : k_(k), out_(out) {
+        const size_t n = size_t(out.width) * out.height;
+        chroma_width_ = (size_t(out.width) + 1) / 2;
+        const size_t q = chroma_width_ * ((size_t(out.height) + 1) / 2);
+        cb_ = out.data + n;
+        cr_ = out.format == format_yuv420 ? cb_ + q : cb_ + n;
+    }
+
+    // m pixels of DPX words for row r from column c on.
+    void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) const {
+        size_t at = size_t(r) * out_.width + c;
+        if (out_.format >= format_rgb24) return k_.rgb24_words(w, m, big_endian, out_.data + 3 * at);
+        if (out_.format != format_yuv420)
+            return k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + at, cr_ + at, Chroma::full);
+        // I420 keeps the top-left sample of each 2 x 2 block: chroma comes
+        // from the even columns of even rows only.
+        if (r % 2 != 0)
+            return k_.ycbcr_words(w, m, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
+        if (c % 2 != 0) {  // a piece may begin on an odd column
+            k_.ycbcr_words(w, 1, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
+            ++c, ++at, w += 4, --m;
+            if (m == 0) return;
+        }
+        const size_t ch = size_t(r / 2) * chroma_width_ + c / 2;
+        k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + ch, cr_ + ch, Chroma::even);
+    }
+
+    // A whole frame row from three planes.
+    void planes(uint32_t r, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2) const {
+        const size_t at = size_t(r) * out_.width;
+        const size_t w = out_.width;
+        if (out_.format >= format_rgb24) return k_.interleave(p0, p1, p2, w, out_.data + 3 * at);
+        if (out_.format != format_yuv420)
+            return k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, cb_ + at, cr_ + at, Chroma::full);
+        if (r % 2 != 0)
+            return k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, nullptr, nullptr, Chroma::none);
+        const size_t ch = size_t(r / 2) * chroma_width_;
+        k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, cb_ + ch, cr_ + ch, Chroma::even);
+    }
+
+private:
+    const Kernels& k_;
+    const FrameBuffer& out_;
+    size_t chroma_width_;
+    uint8_t* cb_;
+    uint8_t* cr_;
+};
+
+// Keep and crop: the window's rows are read whole, and each piece is cut
+// into row segments that overlap the window's columns.
+ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& plan,
+                          const FrameSink& sink) {
+    const uint64_t sw = info.width;
+    PixelReader reader;
+    const int64_t start = int64_t(info.data_offset) + int64_t(4 * uint64_t(plan.top) * sw);
+    if (ConvertStatus s = reader.open(f, start, uint64_t(plan.height) * sw); s != status_ok) return s;
+    const uint64_t left = plan.left, right = uint64_t(plan.left) + plan.width;
+    uint64_t index = 0;  // of the piece's first word, from the window's first row
+    for (;;) {
+        const uint8_t* words;
+        size_t n;
+        if (ConvertStatus s = reader.next(words, n); s != status_ok) return s;
+        if (n == 0) return status_ok;
+        for (size_t off = 0; off < n;) {
+            const uint64_t row = (index + off) / sw, col = (index + off) % sw;
+            const uint64_t end = col + (n - off) < sw ? col + (n - off) : sw;
+            const uint64_t c0 = col > left ? col : left, c1 = end < right ? end : right;
+            if (c0 < c1)
+                sink.words(uint32_t(row), uint32_t(c0 - left), words + 4 * (off + (c0 - col)),
+                           size_t(c1 - c0), info.big_endian);
+            off += size_t(end - col);
+        }
+        index += n;
+    }
+}
+
+// Scaling: each source row that an output row still needs is unpacked and
+// scaled across once into one of two row slots (the two rows an output row
+// blends are consecutive, so they never share a slot); each output row is
+// made as soon as its rows are in.
+class ScalePass {
+public:
+    ScalePass(const Kernels& k, const DpxInfo& info, const FramePlan& plan, const FrameSink& sink)
+        : k_(k), sink_(sink), sw_(info.width), sh_(info.height), dw_(plan.width), dh_(plan.height) {
+        const ScaleStep sy = scale_step(sh_, dh_);
+        qy_ = sy.q;
+        fy_ = int32_t(sy.f);
+    }
+
+    ConvertStatus allocate() {
+        if (ConvertStatus s = make_column_taps(sw_, dw_, taps_); s != status_ok) return s;
+        src_stride_ = size_t(sw_) + hscale_row_pad;
+        src_ = try_alloc(3 * uint64_t(src_stride_));
+        rows_ = try_alloc(9 * uint64_t(dw_));  // two slots and the blend, 3 planes each
+        if (!src_ || !rows_) return status_no_memory;
+        // The SIMD pass may read the pad; it only ever gets weight 0, but
+        // it should not be uninitialised memory all the same.
+        for (int p = 0; p < 3; ++p) std::memset(source_plane(p) + sw_, 0, hscale_row_pad);
+        return status_ok;
+    }
+
+    // Only rows at or below the pending output row's top row are still used.
+    bool wanted(uint32_t y) const { return oy_ < dh_ && y >= ys_; }
+    uint8_t* source_plane(int p) { return src_.get() + size_t(p) * src_stride_; }
+
+    void row_done(uint32_t y) {
+        if (!wanted(y)) return;
+        uint8_t* slot = this->slot(y % 2);
+        for (int p = 0; p < 3; ++p)
+            k_.hscale(source_plane(p), sw_, taps_.x.get(), taps_.w.get(), slot + size_t(p) * dw_, dw_);
+        while (oy_ < dh_ && ys_ <= y && (wb_ == 0 || ys_ + 1 <= y)) emit();
+    }
+
+    bool finished() const { return oy_ == dh_; }
+
+private:
+    uint8_t* slot(uint32_t i) { return rows_.get() + size_t(i) * 3 * dw_; }
+
+    void emit() {
+        const uint8_t* top = slot(ys_ % 2);
+        const uint8_t* plane[3];
+        if (wb_ == 0) {  // the bottom row has weight 0: the top row is the result
+            for (int p = 0; p < 3; ++p) plane[p] = top + size_t(p) * dw_;
+        } else {
+            const uint8_t* bottom = slot((ys_ + 1) % 2);
+            uint8_t* blend = slot(2);
+            for (int p = 0; p < 3; ++p) {
+                const size_t o = size_t(p) * dw_;
+                k_.vblend(top + o, bottom + o, uint32_t(wb_), blend + o, dw_);
+                plane[p] = blend + o;
+            }
+        }
+        sink_.planes(oy_, plane[0], plane[1], plane[2]);
+        // The vertical walk of scale_plane.
+        ++oy_;
+        ys_ += qy_;
+        wt_ -= fy_;
+        wb_ += fy_;
+        if (wt_ <= 0) {
+            ys_ += 1;
+            wt_ += 16384;
+            wb_ -= 16384;
+        }
+    }
+
+    const Kernels& k_;
+    const FrameSink& sink_;
+    uint32_t sw_, sh_, dw_, dh_;
+    uint32_t qy_;
+    int32_t fy_;
+    ColumnTaps taps_;
+    size_t src_stride_ = 0;
+    std::unique_ptr<uint8_t[]> src_, rows_;
+    uint32_t oy_ = 0, ys_ = 0;
+    int32_t wt_ = 16384, wb_ = 0;
+};
+
+ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, const FramePlan& plan,
+                         const FrameSink& sink) {
+    ScalePass pass(k, info, plan, sink);
+    if (ConvertStatus s = pass.allocate(); s != status_ok) return s;
+    const uint64_t sw = info.width;
+    PixelReader reader;
+    if (ConvertStatus s = reader.open(f, info.data_offset, sw * info.height); s != status_ok) return s;
+    uint64_t index = 0;
+    for (;;) {
+        const uint8_t* words;
+        size_t n;
+        if (ConvertStatus s = reader.next(words, n); s != status_ok) return s;
+        if (n == 0) break;
+        for (size_t off = 0; off < n;) {
+            const uint64_t row = (index + off) / sw, col = (index + off) % sw;
+            const size_t m = size_t(col + (n - off) < sw ? n - off : sw - col);
+            if (pass.wanted(uint32_t(row)))
+                k.unpack(words + 4 * off, m, info.big_endian, pass.source_plane(0) + col,
+                         pass.source_plane(1) + col, pass.source_plane(2) + col);
+            if (col + m == sw) pass.row_done(uint32_t(row));
+            off += m;
+        }
+        index += n;
+    }
+    return pass.finished() ? status_ok : status_short_image;
+}
+
+}  // namespace
+
+ConvertStatus stream_frame(const Kernels& k, std::FILE* f, const DpxInfo& info,
+                           const FramePlan& plan, const FrameBuffer& out) {
+    const FrameSink sink(k, out);
+    if (plan.kind == FramePlan::scale) return scale_pass(k, f, info, plan, sink);
+    return window_pass(f, info, plan, sink);
+}
+
+}  // namespace dpx2raw

@@ -1,0 +1,226 @@
+// BT.601 in exact integers, eight pixels per 32-bit vector and sixteen per
+// 16-bit vector.
+//
+// With 8-bit inputs every output is an exact multiple of 1/1000:
+//   1000 Y  = 257 r + 504 g +  98 b +  16000
+//   1000 Cb = 439 b - 148 r - 291 g + 128000
+//   1000 Cr = 439 r - 368 g -  71 b + 128000
+// and each sum S lies in [0, 240000). Truncating the double formula gives
+// S / 1000 for every pixel except a few whose S is a multiple of 1000 and
+// whose double result lands just below that integer. So the kernel computes
+// the quotient in integers and sends each lane with S % 1000 == 0 back to the
+// double formula, one pixel at a time. Greys (for Cb, Cr: S = 128000) and
+// black (for Y: S = 16000) are exact both ways and are let through, or a
+// grey ramp or a black border would take the slow path on every lane.
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "encode/ycbcr.h"
+
+namespace dpx2raw {
+
+namespace {
+
+// Per pixel, two 16-bit pairs for one multiply-add each: (b, g) and (r, 4).
+// The constant 4 carries the offset: 4 x 4000 = 16000 and 4 x 32000 =
+// 128000, both of which fit a signed 16-bit coefficient.
+struct Pairs {
+    __m256i bg, r4;
+};
+
+struct Coef {
+    int16_t b, g, r, k;
+    bool grey_exact;  // Cb, Cr: every grey is exactly 128
+};
+constexpr Coef coef_y{98, 504, 257, 4000, false};
+constexpr Coef coef_cb{439, -291, -148, 32000, true};
+constexpr Coef coef_cr{-71, -368, 439, 32000, true};
+
+inline __m256i pair16(int16_t lo, int16_t hi) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
+}
+
+inline Pairs pairs_of(__m256i r, __m256i g, __m256i b) {
+    return {_mm256_or_si256(b, _mm256_slli_epi32(g, 16)),
+            _mm256_or_si256(r, _mm256_set1_epi32(4 << 16))};
+}
+
+inline __m256i sum(const Pairs& p, const Coef& c) {
+    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(c.b, c.g)),
+                            _mm256_madd_epi16(p.r4, pair16(c.r, c.k)));
+}
+
+// S / 1000 for two groups of eight sums, in the lane order of packs
+// (a0-3 b0-3 | a4-7 b4-7): x = S >> 3 < 2^15 and x / 125 = (x * 33555) >> 22
+// for every x below 59074. exact gets -1 where S is a multiple of 1000,
+// found by comparing the low 16 bits of S and of 1000 q.
+inline __m256i quotients(__m256i sa, __m256i sb, __m256i thousand, __m256i& exact) {
+    const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, 3), _mm256_srli_epi32(sb, 3));
+    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
+    const __m256i low = _mm256_set1_epi32(0xFFFF);
+    const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
+    exact = _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand));
+    return q;
+}
+
+// Lanes whose exact result is known without the double formula.
+inline __m256i trivially_exact(const Pairs& p, const Coef& c) {
+    const __m256i r = _mm256_and_si256(p.r4, _mm256_set1_epi32(0xFFFF));
+    if (c.grey_exact) return _mm256_cmpeq_epi32(p.bg, _mm256_or_si256(r, _mm256_slli_epi32(r, 16)));
+    return _mm256_cmpeq_epi32(_mm256_or_si256(p.bg, r), _mm256_setzero_si256());
+}
+
+// Two quotient vectors (packs order) to 32 bytes in pixel order.
+inline __m256i in_order(__m256i packed) {
+    return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+#define DPX2RAW_INLINE inline __attribute__((always_inline))
+
+// The rare lanes: out of line, so the fast path keeps its registers.
+template <class Source>
+__attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src, size_t first, size_t step, uint8_t* out,
+               uint8_t Ycbcr::*field) {
+    while (mask) {
+        const int k = __builtin_ctz(mask);
+        mask &= mask - 1;
+        out[k] = src.exact(first + step * size_t(k)).*field;
+    }
+}
+
+// 32 outputs of one component from four groups of pairs.
+template <class Source>
+DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
+                                const Source& src, size_t first, uint8_t Ycbcr::*field) {
+    __m256i ea, eb;
+    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), thousand, ea);
+    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), thousand, eb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), in_order(_mm256_packus_epi16(qa, qb)));
+    const __m256i any = _mm256_or_si256(ea, eb);
+    if (_mm256_testz_si256(any, any)) return;
+    ea = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[0], c), trivially_exact(p[1], c)), ea);
+    eb = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[2], c), trivially_exact(p[3], c)), eb);
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(ea, eb))));
+    fix_lanes(mask, src, first, 1, out, field);
+}
+
+// 16 outputs of one component from two groups (the even pixels of 32).
+template <class Source>
+DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
+                                const Source& src, size_t first, uint8_t Ycbcr::*field) {
+    __m256i e;
+    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), thousand, e);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm256_castsi256_si128(in_order(_mm256_packus_epi16(q, q))));
+    if (_mm256_testz_si256(e, e)) return;
+    e = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[0], c), trivially_exact(p[1], c)), e);
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(e, e)))) & 0xFFFFu;
+    fix_lanes(mask, src, first, 2, out, field);
+}
+
+// The even lanes of two groups, in order: pixels 0, 2, ... 14 of the pair.
+inline __m256i evens(__m256i a, __m256i b) {
+    const __m256 t = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88);
+    return _mm256_permute4x64_epi64(_mm256_castps_si256(t), 0xD8);
+}
+
+template <Chroma chroma, class Source>
+void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
+    // Kept opaque: the compiler would otherwise trade the one multiply for a
+    // chain of shifts and adds.
+    __m256i thousand = _mm256_set1_epi16(1000);
+    __asm__("" : "+x"(thousand));
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const Pairs p[4] = {src.pairs(i), src.pairs(i + 8), src.pairs(i + 16), src.pairs(i + 24)};
+        component32(p, coef_y, thousand, y + i, src, i, &Ycbcr::y);
+        if constexpr (chroma == Chroma::full) {
+            component32(p, coef_cb, thousand, cb + i, src, i, &Ycbcr::cb);
+            component32(p, coef_cr, thousand, cr + i, src, i, &Ycbcr::cr);
+        } else if constexpr (chroma == Chroma::even) {
+            const Pairs e[2] = {{evens(p[0].bg, p[1].bg), evens(p[0].r4, p[1].r4)},
+                                {evens(p[2].bg, p[3].bg), evens(p[2].r4, p[3].r4)}};
+            component16(e, coef_cb, thousand, cb + i / 2, src, i, &Ycbcr::cb);
+            component16(e, coef_cr, thousand, cr + i / 2, src, i, &Ycbcr::cr);
+        }
+    }
+    if (i < n) {
+        const size_t c = chroma == Chroma::full ? i : i / 2;  // i is even
+        src.rest(i, n - i, y + i, cb ? cb + c : cb, cr ? cr + c : cr, chroma);
+    }
+}
+
+template <bool big_endian>
+struct Words {
+    const uint8_t* words;
+    // One byte shuffle per pair, which also undoes the byte order: (b, g)
+    // takes the 16-bit windows holding bits 11-4 and 21-14 of the word,
+    // which a multiply-high by 2^12 and 2^10 shifts into place; r is the
+    // word's top byte.
+    DPX2RAW_INLINE Pairs pairs(size_t i) const {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * i));
+        const __m256i bg_bytes =
+            big_endian ? _mm256_setr_epi8(3, 2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13, 3,
+                                          2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13)
+                       : _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14, 0,
+                                          1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
+        const int8_t z = -128, t = big_endian ? 0 : 3;
+        const __m256i r_byte = _mm256_setr_epi8(
+            t, z, z, z, t + 4, z, z, z, t + 8, z, z, z, t + 12, z, z, z, t, z, z, z, t + 4, z, z, z,
+            t + 8, z, z, z, t + 12, z, z, z);
+        const __m256i shifts = _mm256_set1_epi32(int32_t(1u << 12 | 1u << 26));
+        const __m256i bg = _mm256_and_si256(
+            _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, bg_bytes), shifts), _mm256_set1_epi32(0x00FF00FF));
+        const __m256i r4 = _mm256_or_si256(_mm256_shuffle_epi8(w, r_byte), _mm256_set1_epi32(4 << 16));
+        return {bg, r4};
+    }
+    Ycbcr exact(size_t i) const {
+        uint32_t w;
+        std::memcpy(&w, words + 4 * i, 4);
+        if (big_endian) w = __builtin_bswap32(w);
+        return ycbcr_of(w >> 24, (w >> 14) & 0xFF, (w >> 4) & 0xFF);
+    }
+    void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
+        ycbcr_from_words(words + 4 * i, n, big_endian, y, cb, cr, chroma);
+    }
+};
+
+struct Planes {
+    const uint8_t *r, *g, *b;
+    static DPX2RAW_INLINE __m256i widen(const uint8_t* p) {
+        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    }
+    DPX2RAW_INLINE Pairs pairs(size_t i) const { return pairs_of(widen(r + i), widen(g + i), widen(b + i)); }
+    Ycbcr exact(size_t i) const { return ycbcr_of(r[i], g[i], b[i]); }
+    void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
+        ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
+    }
+};
+
+template <class Source>
+void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) {
+    switch (chroma) {
+    case Chroma::none: return convert_rows<Chroma::none>(src, n, y, cb, cr);
+    case Chroma::full: return convert_rows<Chroma::full>(src, n, y, cb, cr);
+    case Chroma::even: return convert_rows<Chroma::even>(src, n, y, cb, cr);
+    }
+}
+
+}  // namespace
+
+void ycbcr_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
+                           uint8_t* cb, uint8_t* cr, Chroma chroma) {
+    if (big_endian)
+        convert_rows(Words<true>{words}, n, y, cb, cr, chroma);
+    else
+        convert_rows(Words<false>{words}, n, y, cb, cr, chroma);
+}
+
+void ycbcr_from_planes_avx2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                            uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) {
+    convert_rows(Planes{r, g, b}, n, y, cb, cr, chroma);
+}
+
+}  // namespace dpx2raw

@@ -1,0 +1,44 @@
+#pragma once
+// The bilinear scaler split into its two passes, a row at a time, so a frame
+// can be scaled while it streams in: each source row is scaled across once
+// (hscale_row) and each output row blends two of those (vblend_row). Both
+// passes round exactly as scale_plane does, which stays the reference.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "common/plane_set.h"
+
+namespace dpx2raw {
+
+// Where each output column reads, from the walk of scale_plane: source
+// column x[k] and x[k] + 1 with weights (16384 - wr[k], wr[k]), packed as
+// w[k] = wl | wr << 16 for the SIMD multiply-add.
+struct ColumnTaps {
+    std::unique_ptr<uint32_t[]> x;
+    std::unique_ptr<uint32_t[]> w;
+};
+
+// Fills taps for dst_width columns; status_no_memory if it cannot.
+ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTaps& taps);
+
+// dst[k] = (src[x] * wl + src[x + 1] * wr + 8192) >> 14 for k < n. A tap
+// past the last column only ever has weight 0; src must stay readable for
+// hscale_row_pad bytes past src_width, which SIMD twins may read.
+constexpr size_t hscale_row_pad = 4;
+using HScaleFn = void (*)(const uint8_t* src, size_t src_width, const uint32_t* x,
+                          const uint32_t* w, uint8_t* dst, size_t n);
+// dst[i] = (top[i] * (16384 - wb) + bottom[i] * wb + 8192) >> 14, 0 <= wb < 16384.
+using VBlendFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
+                          size_t n);
+
+void hscale_row(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
+                uint8_t* dst, size_t n);
+void hscale_row_avx2(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
+                     uint8_t* dst, size_t n);
+void vblend_row(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
+void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
+void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
+
+}  // namespace dpx2raw

@@ -1,0 +1,64 @@
+// The two scaler passes on 256-bit integer lanes.
+
+#include <immintrin.h>
+
+#include "geometry/scale_row.h"
+
+namespace dpx2raw {
+
+namespace {
+
+// Four vectors of 32-bit results (each below 256) to 32 bytes in order.
+inline __m256i pack_bytes(__m256i a, __m256i b, __m256i c, __m256i d) {
+    const __m256i p = _mm256_packus_epi16(_mm256_packus_epi32(a, b), _mm256_packus_epi32(c, d));
+    return _mm256_permutevar8x32_epi32(p, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+// Eight output columns: a gather of the 4 bytes at each x brings both taps,
+// a byte shuffle spreads them into (a, b) 16-bit pairs, and one multiply-add
+// with (wl, wr) gives a * wl + b * wr.
+inline __m256i eight_columns(const uint8_t* src, const uint32_t* x, const uint32_t* w) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+    const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 1);
+    const int8_t z = -128;
+    const __m256i spread = _mm256_setr_epi8(0, z, 1, z, 4, z, 5, z, 8, z, 9, z, 12, z, 13, z, 0, z,
+                                            1, z, 4, z, 5, z, 8, z, 9, z, 12, z, 13, z);
+    const __m256i sum = _mm256_madd_epi16(_mm256_shuffle_epi8(taps, spread),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+    return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
+}
+
+}  // namespace
+
+void hscale_row_avx2(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
+                     uint8_t* dst, size_t n) {
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                            pack_bytes(eight_columns(src, x + k, w + k),
+                                       eight_columns(src, x + k + 8, w + k + 8),
+                                       eight_columns(src, x + k + 16, w + k + 16),
+                                       eight_columns(src, x + k + 24, w + k + 24)));
+    hscale_row(src, src_width, x + k, w + k, dst + k, n - k);
+}
+
+// top + (bottom - top) * wb / 16384 with the rounding of the reference:
+// mulhrs gives (d * 2wb + 2^14) >> 15, which is (d * wb + 8192) >> 14, and
+// adding top back is exact because top * 16384 is a multiple of 16384.
+void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n) {
+    const __m256i w2 = _mm256_set1_epi16(int16_t(2 * wb));
+    const __m256i zero = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i));
+        const __m256i tl = _mm256_unpacklo_epi8(t, zero), th = _mm256_unpackhi_epi8(t, zero);
+        const __m256i bl = _mm256_unpacklo_epi8(b, zero), bh = _mm256_unpackhi_epi8(b, zero);
+        const __m256i lo = _mm256_add_epi16(tl, _mm256_mulhrs_epi16(_mm256_sub_epi16(bl, tl), w2));
+        const __m256i hi = _mm256_add_epi16(th, _mm256_mulhrs_epi16(_mm256_sub_epi16(bh, th), w2));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    }
+    vblend_row(top + i, bottom + i, wb, dst + i, n - i);
+}
+
+}  // namespace dpx2raw
