@@ -122,7 +122,7 @@ public:
         if (!wanted(y)) return;
         uint8_t* slot = this->slot(y % 2);
         for (int p = 0; p < 3; ++p)
-            k_.hscale(source_plane(p), sw_, taps_.x.get(), taps_.w.get(), slot + size_t(p) * dw_, dw_);
+            k_.hscale(source_plane(p), sw_, taps_, slot + size_t(p) * dw_, dw_);
         while (oy_ < dh_ && ys_ <= y && (wb_ == 0 || ys_ + 1 <= y)) emit();
     }
 

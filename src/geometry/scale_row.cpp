@@ -24,13 +24,41 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
             wr -= 16384;
         }
     }
+    const uint32_t count = dst_width / 8;
+    auto blocks = std::unique_ptr<TapBlock[]>(new (std::nothrow) TapBlock[count ? count : 1]);
+    if (!blocks) return status_no_memory;
+    uint32_t span = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        TapBlock& b = blocks[i];
+        b.start = x[8 * i];
+        for (int half = 0; half < 2; ++half)
+            for (int k = 0; k < 16; ++k) b.a[half][k] = b.b[half][k] = -128;
+        for (uint32_t j = 0; j < 8; ++j) {
+            const uint32_t a = x[8 * i + j] - b.start;  // below 2^31: the step is at most a width
+            const uint32_t reach = a + 2;
+            if (reach > span) span = reach;
+            // Byte 2j of the result is the tap, byte 2j + 1 stays 0.
+            if (a + 1 < 32) {
+                b.a[a / 16][2 * j] = int8_t(a % 16);
+                b.b[(a + 1) / 16][2 * j] = int8_t((a + 1) % 16);
+            }
+            b.w2[j] = int16_t(2 * (w[8 * i + j] >> 16));
+        }
+    }
     taps.x = std::move(x);
     taps.w = std::move(w);
+    taps.blocks = std::move(blocks);
+    taps.span = span;
     return status_ok;
 }
 
-void hscale_row(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
-                uint8_t* dst, size_t n) {
+void hscale_row(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                size_t n) {
+    hscale_columns(src, src_width, taps.x.get(), taps.w.get(), dst, n);
+}
+
+void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
+                    uint8_t* dst, size_t n) {
     for (size_t k = 0; k < n; ++k) {
         const uint32_t x1 = x[k] + 1 < src_width ? x[k] + 1 : x[k];
         const uint32_t wl = w[k] & 0xFFFF, wr = w[k] >> 16;

@@ -12,12 +12,24 @@
 
 namespace dpx2raw {
 
+// Eight consecutive output columns as byte shuffles: their taps all lie in
+// the 32 source bytes from start, so two loads and shuffles fetch every
+// left tap (a) and right tap (b) into 16-bit lanes. Index -128 gives 0.
+struct TapBlock {
+    uint32_t start;
+    int8_t a[2][16];  // shuffles of the first and the second 16 bytes
+    int8_t b[2][16];
+    int16_t w2[8];  // 2 wr, for the rounding multiply-high
+};
+
 // Where each output column reads, from the walk of scale_plane: source
 // column x[k] and x[k] + 1 with weights (16384 - wr[k], wr[k]), packed as
-// w[k] = wl | wr << 16 for the SIMD multiply-add.
+// w[k] = wl | wr << 16 for a multiply-add; and the same as blocks of eight.
 struct ColumnTaps {
     std::unique_ptr<uint32_t[]> x;
     std::unique_ptr<uint32_t[]> w;
+    std::unique_ptr<TapBlock[]> blocks;  // dst_width / 8 of them
+    uint32_t span = 0;  // the widest block's reach in bytes: 16 or less needs one load
 };
 
 // Fills taps for dst_width columns; status_no_memory if it cannot.
@@ -26,17 +38,20 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
 // dst[k] = (src[x] * wl + src[x + 1] * wr + 8192) >> 14 for k < n. A tap
 // past the last column only ever has weight 0; src must stay readable for
 // hscale_row_pad bytes past src_width, which SIMD twins may read.
-constexpr size_t hscale_row_pad = 4;
-using HScaleFn = void (*)(const uint8_t* src, size_t src_width, const uint32_t* x,
-                          const uint32_t* w, uint8_t* dst, size_t n);
+constexpr size_t hscale_row_pad = 32;
+using HScaleFn = void (*)(const uint8_t* src, size_t src_width, const ColumnTaps& taps,
+                          uint8_t* dst, size_t n);
 // dst[i] = (top[i] * (16384 - wb) + bottom[i] * wb + 8192) >> 14, 0 <= wb < 16384.
 using VBlendFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
                           size_t n);
 
-void hscale_row(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
-                uint8_t* dst, size_t n);
-void hscale_row_avx2(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
-                     uint8_t* dst, size_t n);
+void hscale_row(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                size_t n);
+// The plain loop on columns of a tap table, for the SIMD twins' tails.
+void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
+                    uint8_t* dst, size_t n);
+void hscale_row_avx2(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                     size_t n);
 void vblend_row(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
 void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
 void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);

@@ -16,7 +16,8 @@ inline __m256i pack_bytes(__m256i a, __m256i b, __m256i c, __m256i d) {
 
 // Eight output columns: a gather of the 4 bytes at each x brings both taps,
 // a byte shuffle spreads them into (a, b) 16-bit pairs, and one multiply-add
-// with (wl, wr) gives a * wl + b * wr.
+// with (wl, wr) gives a * wl + b * wr. The general case, for steps too long
+// for the shuffles below.
 inline __m256i eight_columns(const uint8_t* src, const uint32_t* x, const uint32_t* w) {
     const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
     const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src), at, 1);
@@ -28,10 +29,10 @@ inline __m256i eight_columns(const uint8_t* src, const uint32_t* x, const uint32
     return _mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(8192)), 14);
 }
 
-}  // namespace
-
-void hscale_row_avx2(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
-                     uint8_t* dst, size_t n) {
+void gather_columns(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                    size_t n) {
+    const uint32_t* x = taps.x.get();
+    const uint32_t* w = taps.w.get();
     size_t k = 0;
     for (; k + 32 <= n; k += 32)
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
@@ -39,7 +40,59 @@ void hscale_row_avx2(const uint8_t* src, size_t src_width, const uint32_t* x, co
                                        eight_columns(src, x + k + 8, w + k + 8),
                                        eight_columns(src, x + k + 16, w + k + 16),
                                        eight_columns(src, x + k + 24, w + k + 24)));
-    hscale_row(src, src_width, x + k, w + k, dst + k, n - k);
+    hscale_columns(src, src_width, x + k, w + k, dst + k, n - k);
+}
+
+inline __m256i load2(const uint8_t* lo, const uint8_t* hi) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+inline __m256i masks2(const int8_t* lo, const int8_t* hi) { return load2(reinterpret_cast<const uint8_t*>(lo), reinterpret_cast<const uint8_t*>(hi)); }
+
+// Sixteen output columns, two blocks of eight, one per 128-bit lane:
+// a + (b - a) * wr / 16384 with mulhrs as in the vertical pass. When every
+// block's taps fit 16 bytes one load per block serves (wide = false).
+template <bool wide>
+inline __m256i sixteen_columns(const uint8_t* src, const TapBlock& p, const TapBlock& q) {
+    const __m256i lo = load2(src + p.start, src + q.start);
+    __m256i a = _mm256_shuffle_epi8(lo, masks2(p.a[0], q.a[0]));
+    __m256i b = _mm256_shuffle_epi8(lo, masks2(p.b[0], q.b[0]));
+    if (wide) {
+        const __m256i hi = load2(src + p.start + 16, src + q.start + 16);
+        a = _mm256_or_si256(a, _mm256_shuffle_epi8(hi, masks2(p.a[1], q.a[1])));
+        b = _mm256_or_si256(b, _mm256_shuffle_epi8(hi, masks2(p.b[1], q.b[1])));
+    }
+    const __m256i w2 = masks2(reinterpret_cast<const int8_t*>(p.w2), reinterpret_cast<const int8_t*>(q.w2));
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), w2));
+}
+
+template <bool wide>
+void shuffle_columns(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                     size_t n) {
+    const TapBlock* blk = taps.blocks.get();
+    size_t k = 0;
+    for (; k + 32 <= n; k += 32, blk += 4) {
+        const __m256i r0 = sixteen_columns<wide>(src, blk[0], blk[1]);
+        const __m256i r1 = sixteen_columns<wide>(src, blk[2], blk[3]);
+        // Lanes hold columns 0-7 | 8-15 and 16-23 | 24-31: pack, then put
+        // the four 8-byte groups back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                            _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+    }
+    hscale_columns(src, src_width, taps.x.get() + k, taps.w.get() + k, dst + k, n - k);
+}
+
+}  // namespace
+
+void hscale_row_avx2(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
+                     size_t n) {
+    if (taps.span <= 16)
+        shuffle_columns<false>(src, src_width, taps, dst, n);
+    else if (taps.span <= 32)
+        shuffle_columns<true>(src, src_width, taps, dst, n);
+    else
+        gather_columns(src, src_width, taps, dst, n);
 }
 
 // top + (bottom - top) * wb / 16384 with the rounding of the reference:

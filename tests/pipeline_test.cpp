@@ -1,0 +1,151 @@
+// The streaming call against the plane-by-plane pipeline built from the
+// stage functions, byte for byte, with the plain kernels and with every
+// SIMD table: layouts, byte orders, data offsets, crops and scales, sizes
+// that split rows across read pieces.
+
+#include <filesystem>
+#include <random>
+
+#include "call/convert.h"
+#include "call/frame_stream.h"
+#include "common/file.h"
+#include "dpx/dpx_reader.h"
+#include "encode/frame_writer.h"
+#include "encode/ycbcr.h"
+#include "geometry/frame_size.h"
+#include "overlay/logo.h"
+#include "test_util.h"
+
+using namespace dpx2raw;
+using namespace dpxtest;
+
+namespace {
+
+struct Result {
+    int32_t status, width, height;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Result&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Result& r) {
+    return os << "status " << r.status << ", " << r.width << "x" << r.height << ", "
+              << r.bytes.size() << " bytes";
+}
+
+class Pipeline : public TempDirTest {
+protected:
+    // Read whole, resize whole, convert in place, write: the reference.
+    Result reference(const std::string& input, int32_t flags, int32_t th, int32_t tw, int32_t format) {
+        Result r{0, -7, -7, {}};
+        File in = open_file(input.c_str(), "rb");
+        DpxInfo info;
+        if ((r.status = read_dpx_info(in.get(), info)) != status_ok) return r;
+        PlaneSet frame;
+        if ((r.status = read_dpx_pixels(in.get(), info, frame)) != status_ok) return r;
+        const SizeDecision size = decide_target_size(tw, th, flags, info.width, info.height);
+        if (size.kind == SizeDecision::mismatch) return r.status = status_size_mismatch, r;
+        if (size.kind == SizeDecision::resize &&
+            (r.status = resize_frame(frame, size.width, size.height, flags)) != status_ok)
+            return r;
+        if (format < format_rgb24) {
+            to_ycbcr(frame);
+            apply_logo(frame);
+        }
+        const std::string out = path("reference.raw");
+        std::remove(out.c_str());
+        {
+            File o = open_file(out.c_str(), "a+b");
+            if ((r.status = write_frame(o.get(), frame, format)) != status_ok) return r;
+        }
+        r.width = int32_t(frame.width), r.height = int32_t(frame.height);
+        r.bytes = read_bytes(out);
+        return r;
+    }
+
+    Result streamed(const Kernels& k, const std::string& input, int32_t flags, int32_t th,
+                    int32_t tw, int32_t format) {
+        const std::string out = path("streamed.raw");
+        std::remove(out.c_str());
+        std::vector<char> buf(out.begin(), out.end());
+        buf.resize(buf.size() + 1 + dpx2raw_suffix_room, '\0');
+        Result r{0, -7, -7, {}};
+        r.status = convert_using(k, input.c_str(), buf.data(), flags, th, tw, format, &r.width, &r.height);
+        if (r.status == status_ok) r.bytes = read_bytes(out);
+        return r;
+    }
+
+    std::string random_dpx(uint32_t w, uint32_t h, bool big_endian, uint32_t offset, uint32_t seed) {
+        DpxFixture f;
+        f.width = w, f.height = h, f.big_endian = big_endian, f.data_offset = offset;
+        std::mt19937 rng(seed);
+        f.words.resize(size_t(w) * h);
+        for (auto& v : f.words) v = rng();
+        const std::string p = path("in_" + std::to_string(seed) + ".dpx");
+        write_dpx(p, f);
+        return p;
+    }
+};
+
+TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
+    struct Source {
+        uint32_t w, h;
+        bool big_endian;
+        uint32_t offset;
+    } sources[] = {
+        {1, 1, true, 2048},     {2, 2, false, 2048},    {3, 5, true, 2050},  {17, 9, false, 8192},
+        {64, 48, true, 8192},   {301, 250, false, 2052}, {353, 289, true, 8192},
+        {720, 576, false, 8192}, {1280, 720, true, 8192},
+    };
+    struct Request {
+        int32_t flags, th, tw;
+    };
+    const Kernels* all[3];
+    const int count = available_kernels(all);
+    uint32_t seed = 1;
+    for (const Source& s : sources) {
+        const std::string in = random_dpx(s.w, s.h, s.big_endian, s.offset, seed++);
+        const int32_t w = int32_t(s.w), h = int32_t(s.h);
+        const Request list[] = {
+            {0, 0, 0},
+            {flag_align16, 0, 0},
+            {0, h * 3 / 5 + 1, w * 2 / 3 + 1},      // down
+            {0, h * 2 + 1, w * 3 / 2 + 2},          // up
+            {0, 1, w},                              // one row: no vertical step
+            {0, h, 1},                              // one column
+            {flag_centre_crop, (h + 1) / 2, w / 2 + 1},
+            {flag_centre_crop | flag_align16, h, w},
+            {flag_centre_crop, h + 1, w},           // too large
+        };
+        for (const Request& q : list)
+            for (int32_t format : {-1, int32_t(format_yuv444), int32_t(format_yuv420), int32_t(format_rgb24), 5}) {
+                const Result want = reference(in, q.flags, q.th, q.tw, format);
+                for (int k = 0; k < count; ++k)
+                    EXPECT_EQ(streamed(*all[k], in, q.flags, q.th, q.tw, format), want)
+                        << all[k]->name << " " << s.w << "x" << s.h << (s.big_endian ? " be" : " le")
+                        << " offset " << s.offset << " flags " << q.flags << " to " << q.tw << "x"
+                        << q.th << " format " << format;
+            }
+    }
+}
+
+// The pieces are checked against the file's length before anything is
+// read; a file cut after that check still ends the frame with status 6.
+TEST_F(Pipeline, FileCutWhileReadGivesShortImage) {
+    const std::string in = random_dpx(300, 300, true, 2048, 99);
+    File f = open_file(in.c_str(), "rb");
+    DpxInfo info;
+    ASSERT_EQ(read_dpx_info(f.get(), info), status_ok);
+    ASSERT_EQ(check_image_data(f.get(), info), status_ok);
+    f.reset();
+    std::filesystem::resize_file(in, 2048 + 4 * 300 * 200);
+    f = open_file(in.c_str(), "rb");
+    std::vector<uint8_t> frame(3 * 300 * 300);
+    for (FramePlan::Kind kind : {FramePlan::keep, FramePlan::scale}) {
+        const FramePlan plan{kind, 300, 300, 0, 0};
+        EXPECT_EQ(stream_frame(best_kernels(), f.get(), info, plan,
+                               FrameBuffer{frame.data(), 300, 300, format_yuv444}),
+                  status_short_image);
+    }
+}
+
+}  // namespace
