@@ -23,8 +23,7 @@ public:
 
     // m pixels of DPX words for row r from column c on.
     void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) const {
-        static_assert(pixel_piece_bytes / 4 % 2 == 0);
-        const size_t at = size_t(r) * out_.width + c;
+        size_t at = size_t(r) * out_.width + c;
         if (out_.format >= format_rgb24) return k_.rgb24_words(w, m, big_endian, out_.data + 3 * at);
         if (out_.format != format_yuv420)
             return k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + at, cr_ + at, Chroma::full);
@@ -32,9 +31,11 @@ public:
         // from the even columns of even rows only.
         if (r % 2 != 0)
             return k_.ycbcr_words(w, m, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
-        // A segment of an even row starts on an even column: pieces hold an
-        // even number of words and a window starts on column 0, so the
-        // index q * width + c of the segment's start is even with q.
+        if (c % 2 != 0) {  // a piece may begin on an odd column
+            k_.ycbcr_words(w, 1, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
+            ++c, ++at, w += 4, --m;
+            if (m == 0) return;
+        }
         const size_t ch = size_t(r / 2) * chroma_width_ + c / 2;
         k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + ch, cr_ + ch, Chroma::even);
     }
