@@ -94,7 +94,7 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
     } sources[] = {
         {1, 1, true, 2048},     {2, 2, false, 2048},    {3, 5, true, 2050},  {17, 9, false, 8192},
         {64, 48, true, 8192},   {301, 250, false, 2052}, {353, 289, true, 8192},
-        {720, 576, false, 8192}, {1280, 720, true, 8192},
+        {720, 576, false, 8192}, {1280, 720, true, 8192}, {1001, 40, true, 2048},
     };
     struct Request {
         int32_t flags, th, tw;
@@ -114,6 +114,9 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
             {0, h, 1},                              // one column
             {flag_centre_crop, (h + 1) / 2, w / 2 + 1},
             {flag_centre_crop | flag_align16, h, w},
+            // From 1001 x 40 the window starts on column 1 and the second
+            // read piece on window column 735 of (even) row 32.
+            {flag_centre_crop, h, w - 3},
             {flag_centre_crop, h + 1, w},           // too large
         };
         for (const Request& q : list)

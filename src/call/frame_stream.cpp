@@ -31,7 +31,7 @@ public:
         // from the even columns of even rows only.
         if (r % 2 != 0)
             return k_.ycbcr_words(w, m, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
-        if (c % 2 != 0) {  // a piece may begin on an odd column
+        if (c % 2 != 0) {  // a piece can begin on an odd column of a window
             k_.ycbcr_words(w, 1, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
             ++c, ++at, w += 4, --m;
             if (m == 0) return;
