@@ -10,6 +10,7 @@
 #include <libyuv.h>
 #include <malloc.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -103,8 +104,14 @@ using clock_type = std::chrono::steady_clock;
 // comes again.
 constexpr int rounds = 7, hd_frames = 12, sd_frames = 16;
 
+// Named after the process, so two runs at once (or another benchmark's
+// scratch folder) never delete each other's frames.
+const fs::path scratch_dir = fs::temp_directory_path() / ("dpx2raw_bench." + std::to_string(getpid()));
+
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "bench_convert: %s\n", message.c_str());
+    std::error_code ec;
+    fs::remove_all(scratch_dir, ec);
     std::exit(1);
 }
 
@@ -480,23 +487,21 @@ int main() {
     CPU_SET(core, &set);
     if (sched_setaffinity(0, sizeof set, &set) != 0) die("cannot pin to one core");
 
-    const fs::path root = fs::temp_directory_path() / "dpx2raw_bench";
-    fs::remove_all(root);
-    fs::create_directories(root);
+    fs::create_directories(scratch_dir);
     std::vector<Row> rows;
     // Set by set, so only one sequence occupies the disk and the cache at a time.
     for (const auto& [w, h, frames] : {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
         for (bool be : {true, false})
             for (bool random : {false, true}) {
-                const FrameSet in = make_frame_set(root, w, h, frames, be, random);
+                const FrameSet in = make_frame_set(scratch_dir, w, h, frames, be, random);
                 for (const Case& c : cases) {
                     if (c.src_w != w || c.src_h != h) continue;
                     std::fprintf(stderr, "bench: %s, %s, %s\n", c.name, be ? "BE" : "LE",
                                  random ? "random" : "sample");
-                    rows.push_back(run_row(in, c, root));
+                    rows.push_back(run_row(in, c, scratch_dir));
                 }
             }
-    fs::remove_all(root);
+    fs::remove_all(scratch_dir);
     print_table(rows, core);
     return 0;
 }
