@@ -480,9 +480,13 @@ const Case cases[] = {
 
 int main() {
     // One core for every peer, ffmpeg included (children inherit the mask),
-    // so no peer gains from threads and none migrates mid-frame.
-    const int core = sched_getcpu();
+    // so no peer gains from threads and none migrates mid-frame. The highest
+    // allowed CPU: the same one run after run, and not CPU 0, which usually
+    // takes the device interrupts.
     cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) die("cannot read the CPU mask");
+    int core = CPU_SETSIZE - 1;
+    while (core > 0 && !CPU_ISSET(core, &set)) --core;
     CPU_ZERO(&set);
     CPU_SET(core, &set);
     if (sched_setaffinity(0, sizeof set, &set) != 0) die("cannot pin to one core");
