@@ -59,8 +59,12 @@ demo: build
 	$(BUILD)/cli/dpx2raw sample $(BUILD)/demo --frames 48 --size 1920x1080
 	$(BUILD)/cli/dpx2raw convert $(BUILD)/demo -f yuv420 -o $(BUILD)/demo/sample.yuv
 
-# dpx2raw against a libyuv pipeline and ffmpeg, as ratios from one run.
-bench: build
+# One table from one run: dpx2raw against the I/O floor, a libyuv pipeline
+# and ffmpeg, with the goals and the peak memory of one call. Only the
+# benchmark is built, so the run stays within a few minutes.
+bench: bootstrap
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target bench_convert
 	$(BUILD)/bench/bench_convert
 
 # A short libFuzzer run over the whole call (clang, ASan + UBSan).

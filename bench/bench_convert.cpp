@@ -1,116 +1,511 @@
-// Converts the same 1080p DPX sequence three ways in one run and prints each
-// peer's time per frame as a ratio to ours: dpx2raw's convert, a libyuv
-// pipeline (read, unpack to AR30, AR30ToARGB, ARGBToI420, write), and the
-// ffmpeg command line over the whole sequence.
+// End-to-end benchmark: one table from one run. Every row converts a sequence
+// of distinct DPX files (in the page cache) with dpx2raw's `convert` and with
+// three anchors doing the same job: the bare I/O floor (read the file, append
+// the output's bytes), a libyuv pipeline and the ffmpeg command line. Times
+// are per-frame medians; the process is pinned to one core. It also reports
+// how much one `convert` call allocates at its peak, through a counting
+// operator new. The exit code is 0 whenever the run completes: the table is a
+// report, missed goals show as FAIL in it.
 
 #include <libyuv.h>
+#include <malloc.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <new>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "dpx2raw.h"
 #include "dpx_writer.h"
+#include "sample.h"
 
 namespace fs = std::filesystem;
-using clock_type = std::chrono::steady_clock;
+
+// ---------------------------------------------------------------------------
+// Counting allocator. The library allocates only through operator new, and it
+// is linked statically, so these replacements see every byte it asks for.
+// malloc_usable_size counts what malloc really hands out (slightly more than
+// asked), so the figure errs on the strict side.
 
 namespace {
 
-constexpr int frames = 24, width = 1920, height = 1080, rounds = 5;
+size_t live_bytes = 0, peak_bytes = 0;  // one thread: no atomics needed
 
-double seconds_since(clock_type::time_point t0) {
-    return std::chrono::duration<double>(clock_type::now() - t0).count();
-}
-
-std::string frame_path(const fs::path& dir, int i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "f_%05d.dpx", i);
-    return (dir / name).string();
-}
-
-double run_dpx2raw(const fs::path& dir, const std::string& out) {
-    fs::remove(out);
-    const auto t0 = clock_type::now();
-    for (int i = 0; i < frames; ++i) {
-        std::vector<char> buf(out.begin(), out.end());
-        buf.push_back('\0');
-        int32_t w, h;
-        if (convert(frame_path(dir, i).c_str(), buf.data(), 0, 0, 0, format_yuv420, &w, &h) != status_ok)
-            std::exit(1);
+void* counted(void* p) {
+    if (p) {
+        live_bytes += malloc_usable_size(p);
+        peak_bytes = std::max(peak_bytes, live_bytes);
     }
-    return seconds_since(t0) / frames;
+    return p;
 }
 
-double run_libyuv(const fs::path& dir, const std::string& out) {
-    fs::remove(out);
-    const auto t0 = clock_type::now();
-    std::FILE* o = std::fopen(out.c_str(), "wb");
-    std::vector<uint8_t> file, argb(size_t(width) * height * 4);
-    std::vector<uint32_t> ar30(size_t(width) * height);
-    std::vector<uint8_t> yuv(size_t(width) * height * 3 / 2);
-    for (int i = 0; i < frames; ++i) {
-        std::FILE* f = std::fopen(frame_path(dir, i).c_str(), "rb");
-        file.resize(2048 + ar30.size() * 4);
-        if (std::fread(file.data(), 1, file.size(), f) != file.size()) std::exit(1);
-        std::fclose(f);
-        // DPX words are big-endian R:G:B:2 padding bits; AR30 is little-endian 2:R:G:B.
-        const uint8_t* p = file.data() + 2048;
-        for (size_t k = 0; k < ar30.size(); ++k, p += 4)
-            ar30[k] = (uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]) >> 2;
-        libyuv::AR30ToARGB(reinterpret_cast<const uint8_t*>(ar30.data()), width * 4, argb.data(),
-                           width * 4, width, height);
-        uint8_t* y = yuv.data();
-        uint8_t* u = y + width * height;
-        uint8_t* v = u + width * height / 4;
-        libyuv::ARGBToI420(argb.data(), width * 4, y, width, u, width / 2, v, width / 2, width, height);
-        std::fwrite(yuv.data(), 1, yuv.size(), o);
-    }
-    std::fclose(o);
-    return seconds_since(t0) / frames;
+void* alloc_plain(size_t n) { return counted(std::malloc(n ? n : 1)); }
+
+void* alloc_aligned(size_t n, std::align_val_t a) {
+    void* p = nullptr;
+    const size_t align = std::max(size_t(a), sizeof(void*));
+    return counted(posix_memalign(&p, align, n ? n : 1) == 0 ? p : nullptr);
 }
 
-double run_ffmpeg(const fs::path& dir, const std::string& out) {
-    fs::remove(out);
-    const std::string cmd = "ffmpeg -v error -nostdin -y -i '" + (dir / "f_%05d.dpx").string() +
-                            "' -pix_fmt yuv420p -f rawvideo '" + out + "'";
-    const auto t0 = clock_type::now();
-    if (std::system(cmd.c_str()) != 0) std::exit(1);
-    return seconds_since(t0) / frames;
+void release(void* p) noexcept {
+    if (!p) return;
+    live_bytes -= malloc_usable_size(p);
+    std::free(p);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+void* or_throw(void* p) {
+    if (!p) throw std::bad_alloc();
+    return p;
 }
 
 }  // namespace
 
-int main() {
-    const fs::path dir = fs::temp_directory_path() / "dpx2raw_bench";
-    fs::create_directories(dir);
-    dpxtest::DpxFixture fixture;
-    fixture.width = width;
-    fixture.height = height;
-    for (int i = 0; i < frames; ++i) dpxtest::write_dpx(frame_path(dir, i), fixture);
-    const std::string out = (dir / "out.yuv").string();
+void* operator new(size_t n) { return or_throw(alloc_plain(n)); }
+void* operator new[](size_t n) { return or_throw(alloc_plain(n)); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return alloc_plain(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return alloc_plain(n); }
+void* operator new(size_t n, std::align_val_t a) { return or_throw(alloc_aligned(n, a)); }
+void* operator new[](size_t n, std::align_val_t a) { return or_throw(alloc_aligned(n, a)); }
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return alloc_aligned(n, a);
+}
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
+    return alloc_aligned(n, a);
+}
+void operator delete(void* p) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+void operator delete(void* p, size_t) noexcept { release(p); }
+void operator delete[](void* p, size_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, size_t, std::align_val_t) noexcept { release(p); }
+void operator delete[](void* p, size_t, std::align_val_t) noexcept { release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { release(p); }
 
-    std::vector<double> ours, yuv, ff;
-    for (int r = 0; r < rounds; ++r) {  // interleaved so drift hits all three alike
-        ours.push_back(run_dpx2raw(dir, out));
-        yuv.push_back(run_libyuv(dir, out));
-        ff.push_back(run_ffmpeg(dir, out));
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Enough rounds for stable medians while the whole run stays near 2 minutes;
+// sequences long enough that a frame is out of the CPU caches when its turn
+// comes again.
+constexpr int rounds = 7, hd_frames = 12, sd_frames = 16;
+
+// Named after the process, so two runs at once (or another benchmark's
+// scratch folder) never delete each other's frames.
+const fs::path scratch_dir = fs::temp_directory_path() / ("dpx2raw_bench." + std::to_string(getpid()));
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "bench_convert: %s\n", message.c_str());
+    std::error_code ec;
+    fs::remove_all(scratch_dir, ec);
+    std::exit(1);
+}
+
+double ms_since(clock_type::time_point t0) {
+    return std::chrono::duration<double, std::milli>(clock_type::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+size_t frame_bytes(int w, int h, int format) {
+    const size_t n = size_t(w) * size_t(h);
+    if (format == format_yuv420) return n + 2 * size_t((w + 1) / 2) * size_t((h + 1) / 2);
+    return 3 * n;
+}
+
+// ---------------------------------------------------------------------------
+// Inputs: one directory of distinct frames per source size, byte order and
+// content, written once and read once so every peer finds them cached.
+
+struct FrameSet {
+    fs::path dir;
+    int width, height, frames;
+    bool big_endian, random;
+    size_t file_bytes = 0;
+    std::vector<std::string> paths;
+};
+
+void write_random_frames(const FrameSet& s) {
+    for (int i = 0; i < s.frames; ++i) {
+        // Seeded per frame index, so both byte orders carry the same pictures.
+        std::mt19937 rng(20240601u + unsigned(i));
+        dpxtest::DpxFixture f;
+        f.big_endian = s.big_endian;
+        f.width = uint32_t(s.width);
+        f.height = uint32_t(s.height);
+        f.words.resize(size_t(s.width) * size_t(s.height));
+        for (uint32_t& w : f.words) w = uint32_t(rng()) & ~3u;  // random R, G, B; padding bits 0
+        dpxtest::write_dpx(s.paths[size_t(i)], f);
     }
-    const double o = median(ours), y = median(yuv), f = median(ff);
-    std::printf("%d frames of %dx%d DPX -> I420, median of %d rounds\n", frames, width, height, rounds);
-    std::printf("%-16s %10s %12s\n", "pipeline", "ms/frame", "vs dpx2raw");
-    std::printf("%-16s %10.2f %12.2f\n", "dpx2raw", o * 1e3, 1.0);
-    std::printf("%-16s %10.2f %12.2f\n", "libyuv", y * 1e3, y / o);
-    std::printf("%-16s %10.2f %12.2f\n", "ffmpeg", f * 1e3, f / o);
-    fs::remove_all(dir);
+}
+
+FrameSet make_frame_set(const fs::path& root, int w, int h, int frames, bool big_endian, bool random) {
+    FrameSet s{root / "in", w, h, frames, big_endian, random, 0, {}};
+    fs::remove_all(s.dir);
+    fs::create_directories(s.dir);
+    for (int i = 0; i < frames; ++i) s.paths.push_back((s.dir / dpxcli::sample_file_name(i)).string());
+    if (random) {
+        write_random_frames(s);
+    } else {
+        const std::string err =
+            dpxcli::write_sample_sequence({s.dir, frames, uint32_t(w), uint32_t(h), big_endian});
+        if (!err.empty()) die(err);
+    }
+    s.file_bytes = fs::file_size(s.paths[0]);
+    std::vector<char> buf(s.file_bytes);
+    for (const std::string& p : s.paths) {
+        if (fs::file_size(p) != s.file_bytes) die("frames of unequal size in " + s.dir.string());
+        std::ifstream(p, std::ios::binary).read(buf.data(), std::streamsize(buf.size()));
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// The cases and the peers.
+
+struct Case {
+    const char* name;
+    int src_w, src_h, dst_w, dst_h;  // dst 0: no resize
+    int format;
+    double goal;    // ratio that must not be exceeded
+    bool vs_floor;  // the goal is against the I/O floor, else the libyuv pipeline
+};
+
+struct Job {
+    const FrameSet& in;
+    const Case& c;
+    int out_w, out_h;
+    size_t out_bytes;
+    std::string out_path;
+    std::vector<char> out_buf;
+};
+
+// The path is copied back before every call, as a host does; the buffer has
+// the room the API documents for a suffix, though no flag asks for one.
+int32_t call_convert(Job& j, const std::string& input, int32_t* w, int32_t* h) {
+    std::memcpy(j.out_buf.data(), j.out_path.c_str(), j.out_path.size() + 1);
+    return convert(input.c_str(), j.out_buf.data(), 0, j.c.dst_h, j.c.dst_w, j.c.format, w, h);
+}
+
+void run_dpx2raw(Job& j, const std::string& input) {
+    int32_t w, h;
+    const int32_t s = call_convert(j, input, &w, &h);
+    if (s != status_ok) die("convert(" + input + ") returned status " + std::to_string(s));
+}
+
+// Buffers shared by the anchors, sized once per row and reused across frames.
+struct Buffers {
+    std::vector<uint8_t> file, ar30, argb, scaled, out;
+};
+
+void read_whole(const std::string& path, std::vector<uint8_t>& buf, size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) die("cannot open " + path);
+    const size_t got = std::fread(buf.data(), 1, bytes, f);
+    std::fclose(f);
+    if (got != bytes) die("short read from " + path);
+}
+
+void append_whole(const std::string& path, const std::vector<uint8_t>& buf, size_t bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) die("cannot open " + path);
+    const size_t put = std::fwrite(buf.data(), 1, bytes, f);
+    std::fclose(f);
+    if (put != bytes) die("short write to " + path);
+}
+
+void run_floor(const Job& j, const std::string& input, Buffers& b, const std::string& out) {
+    read_whole(input, b.file, j.in.file_bytes);
+    append_whole(out, b.out, j.out_bytes);
+}
+
+// DPX words, once in native order, are R10:G10:B10:2 from the top bit; a
+// shift by 2 gives AR30 (2:R:G:B from the top bit, little-endian in memory).
+// Written as plain loops for the vectoriser; the AVX2 clone is taken when the
+// CPU has it, so the anchor is as fast as this pipeline can be.
+template <bool swap>
+[[gnu::always_inline]] inline void words_to_ar30(const uint8_t* __restrict src, uint32_t* __restrict dst,
+                                                 size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t w;
+        std::memcpy(&w, src + 4 * i, 4);
+        dst[i] = (swap ? __builtin_bswap32(w) : w) >> 2;
+    }
+}
+
+void to_ar30_base(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
+    big_endian ? words_to_ar30<true>(src, dst, n) : words_to_ar30<false>(src, dst, n);
+}
+
+[[gnu::target("avx2")]] void to_ar30_avx2(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
+    big_endian ? words_to_ar30<true>(src, dst, n) : words_to_ar30<false>(src, dst, n);
+}
+
+const bool have_avx2 = __builtin_cpu_supports("avx2");
+
+// Writes `rows` rows of ARGB as rows y0.. of the output frame. y0 is even,
+// so I420 chroma rows line up with the strip.
+void encode_rows(const Job& j, const uint8_t* argb, int y0, int rows, uint8_t* frame) {
+    const int ow = j.out_w, oh = j.out_h;
+    const size_t luma = size_t(ow) * oh;
+    if (j.c.format == format_yuv420) {
+        const int cw = (ow + 1) / 2, ch = (oh + 1) / 2;
+        uint8_t* u = frame + luma + size_t(cw) * (y0 / 2);
+        libyuv::ARGBToI420(argb, ow * 4, frame + size_t(ow) * y0, ow, u, cw, u + size_t(cw) * ch, cw, ow,
+                           rows);
+    } else if (j.c.format == format_yuv444) {
+        uint8_t* y = frame + size_t(ow) * y0;
+        libyuv::ARGBToI444(argb, ow * 4, y, ow, y + luma, ow, y + 2 * luma, ow, ow, rows);
+    } else {
+        libyuv::ARGBToRAW(argb, ow * 4, frame + size_t(ow) * 3 * y0, ow * 3, ow, rows);
+    }
+}
+
+// Strips of rows small enough for the intermediates to stay in L2: the
+// anchor then pays for libyuv's work, not for memory round trips of
+// full-frame temporaries (about 1 ms a 1080p frame on this machine).
+constexpr int strip_rows = 16;
+
+void run_libyuv(const Job& j, const std::string& input, Buffers& b, const std::string& out) {
+    const int w = j.in.width, h = j.in.height;
+    read_whole(input, b.file, j.in.file_bytes);
+    const uint8_t* header = b.file.data();
+    const bool be = std::memcmp(header, "SDPX", 4) == 0;
+    const uint32_t offset =
+        be ? uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7]
+           : uint32_t(header[7]) << 24 | uint32_t(header[6]) << 16 | uint32_t(header[5]) << 8 | header[4];
+    uint32_t* ar30 = reinterpret_cast<uint32_t*>(b.ar30.data());
+    const bool resize = j.c.dst_w != 0;
+    for (int y0 = 0; y0 < h; y0 += strip_rows) {
+        const int rows = std::min(strip_rows, h - y0);
+        (have_avx2 ? to_ar30_avx2 : to_ar30_base)(header + offset + size_t(4) * w * y0, ar30,
+                                                  size_t(w) * rows, be);
+        // A resize needs the whole source frame; otherwise the strip goes straight out.
+        uint8_t* argb = resize ? b.argb.data() + size_t(4) * w * y0 : b.argb.data();
+        libyuv::AR30ToARGB(b.ar30.data(), w * 4, argb, w * 4, w, rows);
+        if (!resize) encode_rows(j, argb, y0, rows, b.out.data());
+    }
+    if (resize) {
+        libyuv::ARGBScale(b.argb.data(), w * 4, w, h, b.scaled.data(), j.out_w * 4, j.out_w, j.out_h,
+                          libyuv::kFilterBilinear);
+        encode_rows(j, b.scaled.data(), 0, j.out_h, b.out.data());
+    }
+    append_whole(out, b.out, j.out_bytes);
+}
+
+const bool have_ffmpeg = std::system("ffmpeg -version >/dev/null 2>&1") == 0;
+
+// The whole sequence in one process; its per-frame time includes start-up,
+// as a user running it per shot would see.
+double run_ffmpeg(const Job& j, const std::string& out) {
+    static const char* pix_fmt[] = {"yuv444p", "yuv420p", "rgb24"};
+    std::string cmd = "ffmpeg -v error -nostdin -y -threads 1 -filter_threads 1 -f image2 -i '" +
+                      (j.in.dir / "sample_%05d.dpx").string() + "'";
+    if (j.c.dst_w)
+        cmd +=
+            " -vf scale=" + std::to_string(j.c.dst_w) + ":" + std::to_string(j.c.dst_h) + ":flags=bilinear";
+    cmd += std::string(" -pix_fmt ") + pix_fmt[j.c.format] + " -f rawvideo '" + out + "'";
+    fs::remove(out);
+    const auto t0 = clock_type::now();
+    if (std::system(cmd.c_str()) != 0) die("ffmpeg failed: " + cmd);
+    return ms_since(t0) / j.in.frames;
+}
+
+// ---------------------------------------------------------------------------
+// One row: check every peer's output size, measure the peak of one call, then
+// time all peers in interleaved rounds.
+
+struct Row {
+    const Case* c = nullptr;
+    bool big_endian = true, random = false;
+    double ours = 0, floor = 0, yuv = 0, ffmpeg = -1;  // ffmpeg -1: not available
+    size_t peak = 0, limit = 0;
+};
+
+void check_size(const std::string& path, size_t expected, const char* who) {
+    const size_t got = fs::file_size(path);
+    if (got != expected)
+        die(std::string(who) + " wrote " + std::to_string(got) + " bytes, expected " +
+            std::to_string(expected));
+}
+
+Row run_row(const FrameSet& in, const Case& c, const fs::path& root) {
+    const int ow = c.dst_w ? c.dst_w : in.width, oh = c.dst_h ? c.dst_h : in.height;
+    Job j{in, c, ow, oh, frame_bytes(ow, oh, c.format), (root / "dpx2raw.raw").string(), {}};
+    j.out_buf.resize(j.out_path.size() + 1 + dpx2raw_suffix_room);
+    const std::string floor_out = (root / "floor.raw").string(), yuv_out = (root / "libyuv.raw").string(),
+                      ff_out = (root / "ffmpeg.raw").string();
+    Buffers b;
+    b.file.resize(in.file_bytes);
+    b.ar30.resize(4 * size_t(in.width) * strip_rows);
+    b.argb.resize(4 * size_t(in.width) * (c.dst_w ? in.height : strip_rows));
+    b.scaled.resize(4 * size_t(ow) * oh);
+    b.out.resize(j.out_bytes);
+
+    // First frame once per peer: output sizes must agree before any timing.
+    const auto remove_outputs = [&] {
+        for (const std::string& p : {j.out_path, floor_out, yuv_out}) fs::remove(p);
+    };
+    remove_outputs();
+    Row r;
+    r.c = &c;
+    r.big_endian = in.big_endian;
+    r.random = in.random;
+    int32_t w = 0, h = 0;
+    const size_t base = live_bytes;
+    peak_bytes = live_bytes;
+    const int32_t s = call_convert(j, in.paths[0], &w, &h);
+    r.peak = peak_bytes - base;
+    r.limit = j.out_bytes + (size_t(2) << 20);
+    if (s != status_ok) die("convert(" + in.paths[0] + ") returned status " + std::to_string(s));
+    if (w != ow || h != oh) die("convert wrote " + std::to_string(w) + "x" + std::to_string(h));
+    check_size(j.out_path, j.out_bytes, "dpx2raw");
+    run_floor(j, in.paths[0], b, floor_out);
+    check_size(floor_out, j.out_bytes, "the I/O floor");
+    run_libyuv(j, in.paths[0], b, yuv_out);
+    check_size(yuv_out, j.out_bytes, "the libyuv pipeline");
+    if (have_ffmpeg) {
+        run_ffmpeg(j, ff_out);
+        check_size(ff_out, j.out_bytes * size_t(in.frames), "ffmpeg");
+    }
+
+    std::vector<double> ours, floor, yuv, ff;
+    for (int round = 0; round < rounds; ++round) {
+        remove_outputs();
+        // The starting peer rotates, so none always follows the same neighbour.
+        for (int k = 0; k < 4; ++k) {
+            const int peer = (round + k) % 4;
+            if (peer == 3) {
+                if (have_ffmpeg) ff.push_back(run_ffmpeg(j, ff_out));
+                continue;
+            }
+            for (const std::string& input : in.paths) {
+                const auto t0 = clock_type::now();
+                if (peer == 0)
+                    run_dpx2raw(j, input);
+                else if (peer == 1)
+                    run_floor(j, input, b, floor_out);
+                else
+                    run_libyuv(j, input, b, yuv_out);
+                (peer == 0 ? ours : peer == 1 ? floor : yuv).push_back(ms_since(t0));
+            }
+        }
+    }
+    r.ours = median(ours);
+    r.floor = median(floor);
+    r.yuv = median(yuv);
+    if (have_ffmpeg) r.ffmpeg = median(ff);
+    return r;
+}
+
+std::string cpu_model() {
+    std::ifstream f("/proc/cpuinfo");
+    for (std::string line; std::getline(f, line);)
+        if (line.rfind("model name", 0) == 0) return line.substr(line.find(':') + 2);
+    return "unknown CPU";
+}
+
+// The one libyuv step the anchor cannot speed up, shown on its own so the
+// libyuv column can be read against it.
+double ar30_to_argb_ms() {
+    const int w = 1920, h = 1080;
+    std::vector<uint8_t> ar30(size_t(4) * w * h, 0x5a), argb(ar30.size());
+    std::vector<double> t;
+    for (int i = 0; i < 9; ++i) {
+        const auto t0 = clock_type::now();
+        libyuv::AR30ToARGB(ar30.data(), w * 4, argb.data(), w * 4, w, h);
+        t.push_back(ms_since(t0));
+    }
+    return median(t);
+}
+
+void print_table(std::vector<Row> rows, int core) {
+    std::printf(
+        "CPU: %s, pinned to core %d, one thread; libyuv word loop: %s; "
+        "libyuv::AR30ToARGB alone: %.2f ms a 1080p frame\n",
+        cpu_model().c_str(), core, have_avx2 ? "AVX2" : "baseline SIMD", ar30_to_argb_ms());
+    std::printf(
+        "Columns: ms per frame, medians of %d rounds over each sequence (1080p: %d frames, 576p: %d);\n"
+        "  dpx2raw = one convert call; floor = fopen+fread whole DPX+fclose, fopen+fwrite output "
+        "bytes+fclose;\n"
+        "  libyuv = same I/O + words to AR30, AR30ToARGB, [ARGBScale bilinear], ARGBToI420/I444/RAW;\n"
+        "  ffmpeg = ffmpeg -threads 1 -filter_threads 1 over the sequence, wall time / frames (start-up "
+        "included);\n"
+        "  ratio = dpx2raw / floor (cases 1-3) or dpx2raw / libyuv (cases 4-5), against goal;\n"
+        "  peak = most bytes one convert call held through operator new, limit = output frame + 2 MiB.\n\n",
+        rounds, hd_frames, sd_frames);
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.c < b.c; });
+    std::printf("%-26s %-3s %-6s %8s %6s %7s %7s %6s %-13s %-4s %8s %8s %-4s\n", "case", "end", "content",
+                "dpx2raw", "floor", "libyuv", "ffmpeg", "ratio", "goal", "", "peakMiB", "limMiB", "");
+    for (const Row& r : rows) {
+        const double ratio = r.ours / (r.c->vs_floor ? r.floor : r.yuv);
+        char ff[16] = "n/a", goal[16];
+        if (r.ffmpeg >= 0) std::snprintf(ff, sizeof ff, "%.2f", r.ffmpeg);
+        std::snprintf(goal, sizeof goal, "<=%.2f %s", r.c->goal, r.c->vs_floor ? "floor" : "libyuv");
+        std::printf("%-26s %-3s %-6s %8.2f %6.2f %7.2f %7s %6.2f %-13s %-4s %8.2f %8.2f %-4s\n", r.c->name,
+                    r.big_endian ? "BE" : "LE", r.random ? "random" : "sample", r.ours, r.floor, r.yuv, ff,
+                    ratio, goal, ratio <= r.c->goal ? "pass" : "FAIL", r.peak / 1048576.0,
+                    r.limit / 1048576.0, r.peak <= r.limit ? "pass" : "FAIL");
+    }
+}
+
+// The table lists rows in this order (it sorts by address in this array).
+const Case cases[] = {
+    {"1 1920x1080 I420", 1920, 1080, 0, 0, format_yuv420, 1.3, true},
+    {"2 1920x1080 4:4:4", 1920, 1080, 0, 0, format_yuv444, 1.5, true},
+    {"3 1920x1080 RGB24", 1920, 1080, 0, 0, format_rgb24, 1.5, true},
+    {"4 1920x1080->1280x720 I420", 1920, 1080, 1280, 720, format_yuv420, 0.8, false},
+    {"5 720x576->352x288 I420", 720, 576, 352, 288, format_yuv420, 0.8, false},
+};
+
+}  // namespace
+
+int main() {
+    // One core for every peer, ffmpeg included (children inherit the mask),
+    // so no peer gains from threads and none migrates mid-frame. The highest
+    // allowed CPU: the same one run after run, and not CPU 0, which usually
+    // takes the device interrupts.
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) die("cannot read the CPU mask");
+    int core = CPU_SETSIZE - 1;
+    while (core > 0 && !CPU_ISSET(core, &set)) --core;
+    CPU_ZERO(&set);
+    CPU_SET(core, &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) die("cannot pin to one core");
+
+    fs::create_directories(scratch_dir);
+    std::vector<Row> rows;
+    // Set by set, so only one sequence occupies the disk and the cache at a time.
+    for (const auto& [w, h, frames] : {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
+        for (bool be : {true, false})
+            for (bool random : {false, true}) {
+                const FrameSet in = make_frame_set(scratch_dir, w, h, frames, be, random);
+                for (const Case& c : cases) {
+                    if (c.src_w != w || c.src_h != h) continue;
+                    std::fprintf(stderr, "bench: %s, %s, %s\n", c.name, be ? "BE" : "LE",
+                                 random ? "random" : "sample");
+                    rows.push_back(run_row(in, c, scratch_dir));
+                }
+            }
+    fs::remove_all(scratch_dir);
+    print_table(rows, core);
     return 0;
 }
