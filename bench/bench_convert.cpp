@@ -213,7 +213,7 @@ void run_dpx2raw(Job& j, const std::string& input) {
 
 // Buffers shared by the anchors, sized once per row and reused across frames.
 struct Buffers {
-    std::vector<uint8_t> file, ar30, argb, scaled, out;
+    std::vector<uint8_t> file, argb, scaled, out;
 };
 
 void read_whole(const std::string& path, std::vector<uint8_t>& buf, size_t bytes) {
@@ -238,25 +238,29 @@ void run_floor(const Job& j, const std::string& input, Buffers& b, const std::st
 }
 
 // DPX words, once in native order, are R10:G10:B10:2 from the top bit; a
-// shift by 2 gives AR30 (2:R:G:B from the top bit, little-endian in memory).
-// Written as plain loops for the vectoriser; the AVX2 clone is taken when the
-// CPU has it, so the anchor is as fast as this pipeline can be.
+// shift by 2 gives AR30, which libyuv::AR30ToARGB turns into ARGB. Debian's
+// libyuv has that row in plain C only (3-5 ms a 1080p frame, more than the
+// whole pipeline should take), so this loop does the swap, the shift and
+// AR30ToARGB's work in one vectorised pass, as a SIMD AR30ToARGB row would.
+// Written as a plain loop for the vectoriser; the AVX2 clone is taken when
+// the CPU has it, so the anchor is as fast as this pipeline can be.
 template <bool swap>
-[[gnu::always_inline]] inline void words_to_ar30(const uint8_t* __restrict src, uint32_t* __restrict dst,
+[[gnu::always_inline]] inline void words_to_argb(const uint8_t* __restrict src, uint32_t* __restrict dst,
                                                  size_t n) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t w;
         std::memcpy(&w, src + 4 * i, 4);
-        dst[i] = (swap ? __builtin_bswap32(w) : w) >> 2;
+        if (swap) w = __builtin_bswap32(w);
+        dst[i] = 0xFF000000u | (w >> 24) << 16 | ((w >> 14) & 0xFF) << 8 | ((w >> 4) & 0xFF);
     }
 }
 
-void to_ar30_base(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
-    big_endian ? words_to_ar30<true>(src, dst, n) : words_to_ar30<false>(src, dst, n);
+void to_argb_base(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
+    big_endian ? words_to_argb<true>(src, dst, n) : words_to_argb<false>(src, dst, n);
 }
 
-[[gnu::target("avx2")]] void to_ar30_avx2(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
-    big_endian ? words_to_ar30<true>(src, dst, n) : words_to_ar30<false>(src, dst, n);
+[[gnu::target("avx2")]] void to_argb_avx2(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
+    big_endian ? words_to_argb<true>(src, dst, n) : words_to_argb<false>(src, dst, n);
 }
 
 const bool have_avx2 = __builtin_cpu_supports("avx2");
@@ -292,15 +296,13 @@ void run_libyuv(const Job& j, const std::string& input, Buffers& b, const std::s
     const uint32_t offset =
         be ? uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7]
            : uint32_t(header[7]) << 24 | uint32_t(header[6]) << 16 | uint32_t(header[5]) << 8 | header[4];
-    uint32_t* ar30 = reinterpret_cast<uint32_t*>(b.ar30.data());
     const bool resize = j.c.dst_w != 0;
     for (int y0 = 0; y0 < h; y0 += strip_rows) {
         const int rows = std::min(strip_rows, h - y0);
-        (have_avx2 ? to_ar30_avx2 : to_ar30_base)(header + offset + size_t(4) * w * y0, ar30,
-                                                  size_t(w) * rows, be);
         // A resize needs the whole source frame; otherwise the strip goes straight out.
         uint8_t* argb = resize ? b.argb.data() + size_t(4) * w * y0 : b.argb.data();
-        libyuv::AR30ToARGB(b.ar30.data(), w * 4, argb, w * 4, w, rows);
+        (have_avx2 ? to_argb_avx2 : to_argb_base)(header + offset + size_t(4) * w * y0,
+                                                  reinterpret_cast<uint32_t*>(argb), size_t(w) * rows, be);
         if (!resize) encode_rows(j, argb, y0, rows, b.out.data());
     }
     if (resize) {
@@ -355,7 +357,6 @@ Row run_row(const FrameSet& in, const Case& c, const fs::path& root) {
                       ff_out = (root / "ffmpeg.raw").string();
     Buffers b;
     b.file.resize(in.file_bytes);
-    b.ar30.resize(4 * size_t(in.width) * strip_rows);
     b.argb.resize(4 * size_t(in.width) * (c.dst_w ? in.height : strip_rows));
     b.scaled.resize(4 * size_t(ow) * oh);
     b.out.resize(j.out_bytes);
@@ -446,7 +447,8 @@ void print_table(std::vector<Row> rows, int core) {
         "Columns: ms per frame, medians of %d rounds over each sequence (1080p: %d frames, 576p: %d);\n"
         "  dpx2raw = one convert call; floor = fopen+fread whole DPX+fclose, fopen+fwrite output "
         "bytes+fclose;\n"
-        "  libyuv = same I/O + words to AR30, AR30ToARGB, [ARGBScale bilinear], ARGBToI420/I444/RAW;\n"
+        "  libyuv = same I/O + words to ARGB (swap, shift, AR30ToARGB's work, vectorised), [ARGBScale bilinear],\n"
+        "           ARGBToI420/I444/RAW;\n"
         "  ffmpeg = ffmpeg -threads 1 -filter_threads 1 over the sequence, wall time / frames (start-up "
         "included);\n"
         "  ratio = dpx2raw / floor (cases 1-3) or dpx2raw / libyuv (cases 4-5), against goal;\n"

@@ -9,9 +9,11 @@
 // S / 1000 for every pixel except a few whose S is a multiple of 1000 and
 // whose double result lands just below that integer. So the kernel computes
 // the quotient in integers and sends each lane with S % 1000 == 0 back to the
-// double formula, one pixel at a time. Greys (for Cb, Cr: S = 128000) and
-// black (for Y: S = 16000) are exact both ways and are let through, or a
-// grey ramp or a black border would take the slow path on every lane.
+// double formula, one pixel at a time. Two exact multiples never need it,
+// and are common enough to matter: every grey gives Cb = Cr = 128 exactly
+// and black gives Y = 16 exactly, so without this a grey ramp or a black
+// border would take the slow path on every lane. (No pixel whose double
+// result falls short has those quotients; the exhaustive test shows it.)
 
 #include <immintrin.h>
 
@@ -32,11 +34,11 @@ struct Pairs {
 
 struct Coef {
     int16_t b, g, r, k;
-    bool grey_exact;  // Cb, Cr: every grey is exactly 128
+    int16_t safe;  // an exact quotient that is always right: 16 for Y, 128 for Cb and Cr
 };
-constexpr Coef coef_y{98, 504, 257, 4000, false};
-constexpr Coef coef_cb{439, -291, -148, 32000, true};
-constexpr Coef coef_cr{-71, -368, 439, 32000, true};
+constexpr Coef coef_y{98, 504, 257, 4000, 16};
+constexpr Coef coef_cb{439, -291, -148, 32000, 128};
+constexpr Coef coef_cr{-71, -368, 439, 32000, 128};
 
 inline __m256i pair16(int16_t lo, int16_t hi) {
     return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
@@ -54,22 +56,17 @@ inline __m256i sum(const Pairs& p, const Coef& c) {
 
 // S / 1000 for two groups of eight sums, in the lane order of packs
 // (a0-3 b0-3 | a4-7 b4-7): x = S >> 3 < 2^15 and x / 125 = (x * 33555) >> 22
-// for every x below 59074. exact gets -1 where S is a multiple of 1000,
-// found by comparing the low 16 bits of S and of 1000 q.
-inline __m256i quotients(__m256i sa, __m256i sb, __m256i thousand, __m256i& exact) {
+// for every x below 59074. check gets -1 where S is a multiple of 1000
+// (the low 16 bits of S and of 1000 q agree) and the quotient is not the
+// component's safe one.
+inline __m256i quotients(__m256i sa, __m256i sb, const Coef& c, __m256i thousand, __m256i& check) {
     const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, 3), _mm256_srli_epi32(sb, 3));
     const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
-    exact = _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand));
+    check = _mm256_andnot_si256(_mm256_cmpeq_epi16(q, _mm256_set1_epi16(c.safe)),
+                                _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand)));
     return q;
-}
-
-// Lanes whose exact result is known without the double formula.
-inline __m256i trivially_exact(const Pairs& p, const Coef& c) {
-    const __m256i r = _mm256_and_si256(p.r4, _mm256_set1_epi32(0xFFFF));
-    if (c.grey_exact) return _mm256_cmpeq_epi32(p.bg, _mm256_or_si256(r, _mm256_slli_epi32(r, 16)));
-    return _mm256_cmpeq_epi32(_mm256_or_si256(p.bg, r), _mm256_setzero_si256());
 }
 
 // Two quotient vectors (packs order) to 32 bytes in pixel order.
@@ -95,13 +92,11 @@ template <class Source>
 DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i ea, eb;
-    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), thousand, ea);
-    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), thousand, eb);
+    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), c, thousand, ea);
+    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), c, thousand, eb);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), in_order(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
-    if (_mm256_testz_si256(any, any)) return;
-    ea = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[0], c), trivially_exact(p[1], c)), ea);
-    eb = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[2], c), trivially_exact(p[3], c)), eb);
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
     const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, field);
 }
@@ -111,11 +106,10 @@ template <class Source>
 DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i e;
-    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), thousand, e);
+    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), c, thousand, e);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm256_castsi256_si128(in_order(_mm256_packus_epi16(q, q))));
-    if (_mm256_testz_si256(e, e)) return;
-    e = _mm256_andnot_si256(_mm256_packs_epi32(trivially_exact(p[0], c), trivially_exact(p[1], c)), e);
+    if (__builtin_expect(_mm256_testz_si256(e, e), 1)) return;
     const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(e, e)))) & 0xFFFFu;
     fix_lanes(mask, src, first, 2, out, field);
 }
@@ -155,10 +149,9 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
 template <bool big_endian>
 struct Words {
     const uint8_t* words;
-    // One byte shuffle per pair, which also undoes the byte order: (b, g)
-    // takes the 16-bit windows holding bits 11-4 and 21-14 of the word,
-    // which a multiply-high by 2^12 and 2^10 shifts into place; r is the
-    // word's top byte.
+    // One byte shuffle, which also undoes the byte order, takes the 16-bit
+    // windows holding bits 11-4 (b) and 21-14 (g) of the word; a
+    // multiply-high by 2^12 and 2^10 shifts each into place.
     DPX2RAW_INLINE Pairs pairs(size_t i) const {
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * i));
         const __m256i bg_bytes =
@@ -166,14 +159,13 @@ struct Words {
                                           2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13)
                        : _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14, 0,
                                           1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
-        const int8_t z = -128, t = big_endian ? 0 : 3;
-        const __m256i r_byte = _mm256_setr_epi8(
-            t, z, z, z, t + 4, z, z, z, t + 8, z, z, z, t + 12, z, z, z, t, z, z, z, t + 4, z, z, z,
-            t + 8, z, z, z, t + 12, z, z, z);
         const __m256i shifts = _mm256_set1_epi32(int32_t(1u << 12 | 1u << 26));
         const __m256i bg = _mm256_and_si256(
             _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, bg_bytes), shifts), _mm256_set1_epi32(0x00FF00FF));
-        const __m256i r4 = _mm256_or_si256(_mm256_shuffle_epi8(w, r_byte), _mm256_set1_epi32(4 << 16));
+        // R is the first byte in memory of a big-endian word, the last of a
+        // little-endian one.
+        const __m256i r = big_endian ? _mm256_and_si256(w, _mm256_set1_epi32(0xFF)) : _mm256_srli_epi32(w, 24);
+        const __m256i r4 = _mm256_or_si256(r, _mm256_set1_epi32(4 << 16));
         return {bg, r4};
     }
     Ycbcr exact(size_t i) const {
