@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include "call/convert.h"
 #include "call/frame_stream.h"
@@ -86,6 +87,21 @@ protected:
     }
 };
 
+// Large enough for both marks; kept to a few requests, as every call here
+// also runs the whole-frame reference.
+TEST_F(Pipeline, HdFramesWithBothMarksEqualTheReference) {
+    const std::string in = random_dpx(1280, 720, true, 8192, 77);
+    const Kernels* all[3];
+    const int count = available_kernels(all);
+    for (const auto& [flags, th, tw] : {std::tuple{0, 0, 0}, {0, 721, 1283}, {flag_centre_crop, 720, 1280}})
+        for (int32_t format : {int32_t(format_yuv444), int32_t(format_yuv420)}) {
+            const Result want = reference(in, flags, th, tw, format);
+            for (int k = 0; k < count; ++k)
+                EXPECT_EQ(streamed(*all[k], in, flags, th, tw, format), want)
+                    << all[k]->name << " flags " << flags << " to " << tw << "x" << th << " format " << format;
+        }
+}
+
 TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
     struct Source {
         uint32_t w, h;
@@ -94,7 +110,7 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
     } sources[] = {
         {1, 1, true, 2048},     {2, 2, false, 2048},    {3, 5, true, 2050},  {17, 9, false, 8192},
         {64, 48, true, 8192},   {301, 250, false, 2052}, {353, 289, true, 8192},
-        {720, 576, false, 8192}, {1280, 720, true, 8192}, {1001, 40, true, 2048},
+        {720, 576, false, 8192}, {1001, 40, true, 2048},
     };
     struct Request {
         int32_t flags, th, tw;
