@@ -1,0 +1,98 @@
+// What one call holds at its peak: the finished frame and small working
+// buffers, never anything that grows with the source beyond that. Every
+// allocation of this program is counted through a replaced operator new.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "encode/frame_writer.h"
+#include "test_util.h"
+
+namespace {
+
+std::atomic<size_t> live{0}, peak{0};
+
+void* counted(size_t n) {
+    // A header in front keeps the size for the matching delete.
+    void* p = std::malloc(n + 16);
+    if (!p) return nullptr;
+    *static_cast<size_t*>(p) = n;
+    const size_t now = live += n;
+    for (size_t seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
+    }
+    return static_cast<char*>(p) + 16;
+}
+
+void uncounted(void* p) {
+    if (!p) return;
+    void* base = static_cast<char*>(p) - 16;
+    live -= *static_cast<size_t*>(base);
+    std::free(base);
+}
+
+}  // namespace
+
+void* operator new(size_t n) {
+    if (void* p = counted(n)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return counted(n); }
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, size_t) noexcept { uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+
+using namespace dpxtest;
+
+namespace {
+
+class PeakMemory : public TempDirTest {};
+
+TEST_F(PeakMemory, OneCallHoldsTheFrameAndAtMostTwoMebibytesMore) {
+    struct Case {
+        uint32_t w, h;
+        int32_t flags, th, tw, format;
+    } cases[] = {
+        {1920, 1080, 0, 0, 0, format_yuv420},
+        {1920, 1080, 0, 0, 0, format_yuv444},
+        {1920, 1080, 0, 0, 0, format_rgb24},
+        {1920, 1080, 0, 720, 1280, format_yuv420},
+        {1920, 1080, flag_centre_crop, 576, 720, format_yuv444},
+        {720, 576, 0, 288, 352, format_yuv420},
+        {352, 288, 0, 1080, 1920, format_rgb24},  // enlarged
+        {16384, 64, 0, 16, 64, format_yuv420},    // wide source, tiny frame
+        {64, 16384, 0, 4, 16, format_yuv444},     // tall source, tiny frame
+    };
+    for (const Case& c : cases) {
+        DpxFixture f;
+        f.width = c.w, f.height = c.h;
+        f.words.assign(size_t(c.w) * c.h, 0x12345678u);
+        const std::string in = path("in.dpx"), out = path("out.raw");
+        write_dpx(in, f);
+        std::remove(out.c_str());
+        char out_path[512] = {};
+        out.copy(out_path, sizeof out_path - 1 - dpx2raw_suffix_room);
+        int32_t width = 0, height = 0;
+        const size_t before = live;
+        peak = before;
+        const int32_t status =
+            convert(in.c_str(), out_path, c.flags, c.th, c.tw, c.format, &width, &height);
+        ASSERT_EQ(status, status_ok) << c.w << "x" << c.h;
+        const uint64_t frame = dpx2raw::frame_bytes(uint32_t(width), uint32_t(height), c.format);
+        const size_t used = peak - before;
+        // The counter sees the frame itself, or it counts nothing.
+        EXPECT_GE(used, frame) << c.w << "x" << c.h;
+        EXPECT_LE(used, frame + (size_t(2) << 20))
+            << c.w << "x" << c.h << " to " << width << "x" << height << " format " << c.format;
+        EXPECT_EQ(live.load(), before) << "released on return";
+    }
+}
+
+}  // namespace
