@@ -59,12 +59,12 @@ inline __m256i sum(const Pairs& p, const Coef& c) {
 // for every x below 59074. check gets -1 where S is a multiple of 1000
 // (the low 16 bits of S and of 1000 q agree) and the quotient is not the
 // component's safe one.
-inline __m256i quotients(__m256i sa, __m256i sb, const Coef& c, __m256i thousand, __m256i& check) {
+inline __m256i quotients(__m256i sa, __m256i sb, __m256i safe, __m256i thousand, __m256i& check) {
     const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, 3), _mm256_srli_epi32(sb, 3));
     const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
-    check = _mm256_andnot_si256(_mm256_cmpeq_epi16(q, _mm256_set1_epi16(c.safe)),
+    check = _mm256_andnot_si256(_mm256_cmpeq_epi16(q, safe),
                                 _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand)));
     return q;
 }
@@ -89,11 +89,11 @@ __attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src,
 
 // 32 outputs of one component from four groups of pairs.
 template <class Source>
-DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
+DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i ea, eb;
-    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), c, thousand, ea);
-    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), c, thousand, eb);
+    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), safe, thousand, ea);
+    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), safe, thousand, eb);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), in_order(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
     if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
@@ -103,10 +103,10 @@ DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i thousand,
 
 // 16 outputs of one component from two groups (the even pixels of 32).
 template <class Source>
-DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i thousand, uint8_t* out,
+DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i e;
-    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), c, thousand, e);
+    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), safe, thousand, e);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
                      _mm256_castsi256_si128(in_order(_mm256_packus_epi16(q, q))));
     if (__builtin_expect(_mm256_testz_si256(e, e), 1)) return;
@@ -125,19 +125,20 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
     // Kept opaque: the compiler would otherwise trade the one multiply for a
     // chain of shifts and adds.
     __m256i thousand = _mm256_set1_epi16(1000);
-    __asm__("" : "+x"(thousand));
+    __m256i safe_y = _mm256_set1_epi16(coef_y.safe), safe_c = _mm256_set1_epi16(coef_cb.safe);
+    __asm__("" : "+x"(thousand), "+x"(safe_y), "+x"(safe_c));
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         const Pairs p[4] = {src.pairs(i), src.pairs(i + 8), src.pairs(i + 16), src.pairs(i + 24)};
-        component32(p, coef_y, thousand, y + i, src, i, &Ycbcr::y);
+        component32(p, coef_y, safe_y, thousand, y + i, src, i, &Ycbcr::y);
         if constexpr (chroma == Chroma::full) {
-            component32(p, coef_cb, thousand, cb + i, src, i, &Ycbcr::cb);
-            component32(p, coef_cr, thousand, cr + i, src, i, &Ycbcr::cr);
+            component32(p, coef_cb, safe_c, thousand, cb + i, src, i, &Ycbcr::cb);
+            component32(p, coef_cr, safe_c, thousand, cr + i, src, i, &Ycbcr::cr);
         } else if constexpr (chroma == Chroma::even) {
             const Pairs e[2] = {{evens(p[0].bg, p[1].bg), evens(p[0].r4, p[1].r4)},
                                 {evens(p[2].bg, p[3].bg), evens(p[2].r4, p[3].r4)}};
-            component16(e, coef_cb, thousand, cb + i / 2, src, i, &Ycbcr::cb);
-            component16(e, coef_cr, thousand, cr + i / 2, src, i, &Ycbcr::cr);
+            component16(e, coef_cb, safe_c, thousand, cb + i / 2, src, i, &Ycbcr::cb);
+            component16(e, coef_cr, safe_c, thousand, cr + i / 2, src, i, &Ycbcr::cr);
         }
     }
     if (i < n) {
