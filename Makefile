@@ -60,12 +60,14 @@ demo: build
 	$(BUILD)/cli/dpx2raw convert $(BUILD)/demo -f yuv420 -o $(BUILD)/demo/sample.yuv
 
 # One table from one run: dpx2raw against the I/O floor, a libyuv pipeline
-# and ffmpeg, with the goals and the peak memory of one call. Only the
-# benchmark is built, so the run stays within a few minutes.
+# and ffmpeg, with the goals and the peak memory of one call; then each row
+# kernel on every instruction set the processor runs. Only the benchmarks
+# are built, so the run stays within a few minutes.
 bench: bootstrap
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target bench_convert
+	cmake --build $(BUILD) -j $(JOBS) --target bench_convert bench_kernels
 	$(BUILD)/bench/bench_convert
+	$(BUILD)/bench/bench_kernels --benchmark_min_time=0.05
 
 # A short libFuzzer run over the whole call (clang, ASan + UBSan).
 FUZZ_SECONDS ?= 60
