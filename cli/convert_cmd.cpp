@@ -1,6 +1,12 @@
 #include "convert_cmd.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <csignal>
+#include <map>
+#include <memory>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,7 +16,9 @@
 #include <system_error>
 
 #include "dpx2raw.h"
+#include "frame_pool.h"
 #include "info.h"
+#include "output.h"
 #include "progress.h"
 
 namespace dpxcli {
@@ -77,7 +85,7 @@ std::string view_command(const Summary& s, const Layout& layout) {
 
 double fps_of(const Summary& s) { return s.seconds > 0 ? s.frames / s.seconds : 0; }
 
-void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout) {
+void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout, std::ostream& os) {
     nlohmann::json j = {
         {"frames", s.frames},
         {"width", s.width},
@@ -96,13 +104,14 @@ void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout)
                       {"status", s.status},
                       {"status_name", status_name(s.status)},
                       {"message", status_sentence(s.status)}};
-    std::cout << j.dump() << '\n';
+    os << j.dump() << '\n';
 }
 
-void print_text(const Summary& s, const Layout& layout, const fs::path& first, const fs::path& last) {
+void print_text(const Summary& s, const Layout& layout, const fs::path& first, const fs::path& last,
+                std::ostream& os) {
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
-    std::cout << "converted " << s.frames << (s.frames == 1 ? " frame " : " frames ") << s.width
+    os << "converted " << s.frames << (s.frames == 1 ? " frame " : " frames ") << s.width
               << "x" << s.height << " from " << first.string()
               << (s.frames < 2                              ? ""
                   : last.parent_path() == first.parent_path() ? " .. " + last.filename().string()
@@ -189,22 +198,100 @@ std::string shell_quote(const std::string& s) {
 #endif
 }
 
+namespace {
+
+// The signal that asked the run to stop, or 0. Read between frames.
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void on_stop_signal(int signo) { stop_signal = signo; }
+
+// SIGINT and SIGTERM end the run at a frame boundary instead of mid-write.
+void catch_stop_signals() {
+    stop_signal = 0;
+#if defined(_WIN32)
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+#else
+    struct sigaction sa {};
+    sa.sa_handler = on_stop_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // a write under way completes
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+#endif
+}
+
+// The number in a frame's name: its last run of digits.
+std::optional<int64_t> frame_number(const fs::path& frame) {
+    const std::string name = frame.filename().string();
+    const size_t end = name.find_last_of("0123456789");
+    if (end == std::string::npos) return std::nullopt;
+    size_t begin = end;
+    while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
+    if (end + 1 - begin > 18) return std::nullopt;
+    return std::stoll(name.substr(begin, end + 1 - begin));
+}
+
+// The frames a --frames range keeps, or an error.
+std::string select_range(std::vector<fs::path>& frames, const FrameRange& range) {
+    std::vector<fs::path> kept;
+    for (const fs::path& f : frames) {
+        const auto n = frame_number(f);
+        if (!n) return "--frames needs numbered frames, and " + f.string() + " has no number";
+        if (*n >= range.first && *n <= range.last) kept.push_back(f);
+    }
+    if (kept.empty())
+        return "no input frame is numbered " + std::to_string(range.first) + " to " +
+               std::to_string(range.last);
+    frames = std::move(kept);
+    return {};
+}
+
+std::string where_of(const std::string& output) {
+    return output == "-" ? std::string("standard output") : output;
+}
+
+// Workers that would hold more than about 2 GiB of frames at once are not
+// started: each holds one frame, and as many again wait for the writer.
+int bounded_jobs(int jobs, size_t frames, uint64_t frame_estimate) {
+    const uint64_t budget = uint64_t(2) << 30;
+    const uint64_t per_job = 3 * std::max<uint64_t>(frame_estimate, 1);
+    const uint64_t by_memory = std::max<uint64_t>(budget / per_job, 1);
+    return int(std::max<uint64_t>(1, std::min<uint64_t>({uint64_t(jobs), frames, by_memory})));
+}
+
+}  // namespace
+
 int run_convert(const ConvertOptions& o) {
-    const Sequence seq = expand_inputs(o.inputs, o.sequence);
+    Sequence seq = expand_inputs(o.inputs, o.sequence);
+    if (seq.error.empty() && o.range) seq.error = select_range(seq.frames, *o.range);
     if (!seq.error.empty()) {
         std::cerr << "dpx2raw convert: " << seq.error << '\n';
         return exit_usage;
     }
     const Layout layout = layout_of(o.format);
+    const bool to_stdout = o.output == "-";
+    if (to_stdout && stdout_is_terminal()) {
+        std::cerr << "dpx2raw convert: refusing to write raw video to a terminal: pipe it into a "
+                     "program or redirect it to a file\n";
+        return exit_usage;
+    }
+    if (to_stdout && (o.size_suffix || o.append)) {
+        std::cerr << "dpx2raw convert: -o - writes to standard output, which has no name to "
+                  << (o.size_suffix ? "suffix" : "append to") << '\n';
+        return exit_usage;
+    }
+    // With -o - the frames own standard output: everything else goes to stderr.
+    std::ostream& report = to_stdout ? std::cerr : std::cout;
 
     // The library appends, so an old file would silently gain frames.
-    const fs::path target = first_output_name(o, seq.frames.front());
+    const fs::path target = to_stdout ? fs::path("-") : fs::path(first_output_name(o, seq.frames.front()));
     std::error_code ec;
-    if (fs::is_directory(target, ec)) {
+    if (!to_stdout && fs::is_directory(target, ec)) {
         std::cerr << "dpx2raw convert: the output " << target.string() << " is a directory\n";
         return exit_usage;
     }
-    if (fs::exists(target, ec)) {
+    if (!to_stdout && fs::exists(target, ec)) {
         for (const fs::path& f : seq.frames)
             if (fs::equivalent(f, target, ec)) {
                 std::cerr << "dpx2raw convert: the output " << target.string()
@@ -228,59 +315,148 @@ int run_convert(const ConvertOptions& o) {
             }
         }
     }
-    const int64_t size_before = size_or_zero(target);
+    const int64_t size_before = to_stdout ? 0 : size_or_zero(target);
 
-    const int32_t flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0) |
-                          (o.size_suffix ? flag_size_suffix : 0);
-    std::vector<char> path_buffer(o.output.size() + 1 + dpx2raw_suffix_room);
+    // Each worker's frame goes to its private output: the suffix is the
+    // tool's business here, and is worked out below for each frame.
+    ConvertRequest request;
+    request.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
+    request.width = o.width;
+    request.height = o.height;
+    request.format = layout.value;
+    uint64_t estimate = 0;
+    {
+        std::string error;
+        const auto h = read_dpx_header(seq.frames.front(), error);
+        const int64_t w = o.width ? o.width : h ? h->width : 0, hh = o.height ? o.height : h ? h->height : 0;
+        estimate = frame_bytes(layout.value, int32_t(std::min<int64_t>(w, INT32_MAX)),
+                               int32_t(std::min<int64_t>(hh, INT32_MAX)));
+    }
+    const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(), seq.frames.size(), estimate);
+
+    ignore_broken_pipes();
+    catch_stop_signals();
     Summary s;
     s.output = target.string();
+    std::map<std::string, std::unique_ptr<Output>> outputs;
+    bool reader_gone = false;
+    uint64_t written = 0;
+    // Opened before the first frame and kept open to the end: a FIFO's
+    // reader then sees one stream, and the file exists as the library's own
+    // calls would leave it.
+    {
+        auto& first = outputs[s.output];
+        first = std::make_unique<Output>();
+        std::string error;
+        if (!first->open(s.output, error)) {
+            std::cerr << "dpx2raw convert: cannot open " << where_of(s.output) << " for appending: "
+                      << error << '\n';
+            return exit_frame_failed;
+        }
+    }
     ProgressBar bar(long(seq.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();
-    for (const fs::path& frame : seq.frames) {
-        // The suffix is written into the buffer on every call: restore it.
-        std::memcpy(path_buffer.data(), o.output.c_str(), o.output.size() + 1);
-        int32_t w = 0, h = 0;
-        const int32_t status = convert(frame.string().c_str(), path_buffer.data(), flags, o.height,
-                                       o.width, layout.value, &w, &h);
-        if (status != status_ok) {
-            s.failed_input = frame.string();
-            s.status = status;
-            break;
+    {
+        FramePool pool(seq.frames, request, jobs);
+        if (!pool.error().empty()) {
+            std::cerr << "dpx2raw convert: " << pool.error() << '\n';
+            return exit_frame_failed;
         }
-        if (s.frames > 0 && (w != s.width || h != s.height)) {
-            bar.break_line();
-            std::cerr << "dpx2raw convert: warning: " << frame.string() << " gives " << w << "x" << h
-                      << ", unlike the " << s.width << "x" << s.height
-                      << " of the first frame: "
-                      << (o.size_suffix ? "it goes to " + std::string(path_buffer.data()) + " instead"
-                                        : std::string("the raw output now mixes frame sizes"))
-                      << '\n';
+        for (size_t i = 0; i < seq.frames.size() && !stop_signal; ++i) {
+            const fs::path& frame = seq.frames[i];
+            FrameResult r;
+            if (!pool.take(i, r, stop_signal)) break;
+            if (r.status != status_ok) {
+                s.failed_input = frame.string();
+                s.status = r.status;
+                break;
+            }
+            std::string name = s.output;
+            if (o.size_suffix) {
+                // The name the library would give: the requested size, or
+                // the frame's own (before any rounding) where none is asked.
+                std::string error;
+                const auto h = read_dpx_header(frame, error);
+                name = suffixed_path(o.output, o.width ? o.width : int32_t(h ? h->width : 0),
+                                     o.height ? o.height : int32_t(h ? h->height : 0));
+            }
+            if (s.frames > 0 && (r.width != s.width || r.height != s.height)) {
+                bar.break_line();
+                std::cerr << "dpx2raw convert: warning: " << frame.string() << " gives " << r.width << "x"
+                          << r.height << ", unlike the " << s.width << "x" << s.height
+                          << " of the first frame: "
+                          << (o.size_suffix && name != s.output ? "it goes to " + name + " instead"
+                                                                : std::string("the raw output now mixes frame sizes"))
+                          << '\n';
+            }
+            if (s.frames == 0) {
+                s.width = r.width;
+                s.height = r.height;
+                s.output = name;
+            }
+            auto& out = outputs[name];
+            if (!out) {
+                out = std::make_unique<Output>();
+                std::string error;
+                if (!out->open(name, error)) {
+                    s.failed_input = frame.string();
+                    s.status = status_output_unopened;
+                    break;
+                }
+            }
+            const int64_t length = out->length();
+            const Output::Wrote w = out->write(r.bytes.data(), r.bytes.size());
+            if (w == Output::Wrote::reader_gone) {
+                reader_gone = true;
+                break;
+            }
+            if (w == Output::Wrote::short_write) {
+                // Keep the sequence frame-aligned, as the library does.
+                if (length >= 0) out->cut_to(length);
+                s.failed_input = frame.string();
+                s.status = status_write_failed;
+                break;
+            }
+            written += r.bytes.size();
+            ++s.frames;
+            bar.update(s.frames);
         }
-        if (s.frames == 0) {
-            s.width = w;
-            s.height = h;
-            s.output = path_buffer.data();
-        }
-        ++s.frames;
-        bar.update(s.frames);
+        pool.stop();
     }
     bar.finish();
+    outputs.clear();
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const int64_t size_after = size_or_zero(s.output);
-    s.bytes = uint64_t(s.output == target.string() ? std::max<int64_t>(size_after - size_before, 0)
-                                                   : size_after);
+    if (to_stdout) {
+        s.bytes = written;
+    } else {
+        const int64_t size_after = size_or_zero(s.output);
+        s.bytes = uint64_t(s.output == target.string() ? std::max<int64_t>(size_after - size_before, 0)
+                                                       : size_after);
+    }
 
+    const std::string where = where_of(s.output);
+    if (reader_gone) {
+        std::cerr << "dpx2raw convert: the reader of " << where << " went away after " << s.frames
+                  << " of " << seq.frames.size() << " frames\n";
+        return exit_frame_failed;
+    }
+    if (stop_signal && s.status == status_ok && s.frames < long(seq.frames.size())) {
+        std::cerr << "dpx2raw convert: interrupted (" << (stop_signal == SIGINT ? "SIGINT" : "SIGTERM")
+                  << ") after " << s.frames << " of " << seq.frames.size() << " frames; " << where
+                  << " holds them whole"
+                  << (to_stdout ? std::string() : "; run again with --resume to continue") << '\n';
+        return 128 + stop_signal;
+    }
     if (s.status != status_ok) {
         std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << s.status << " ("
                   << status_name(s.status) << "): " << status_sentence(s.status) << '\n'
                   << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
-                  << " frames; the frames written to " << s.output << " stay\n";
+                  << " frames; the frames written to " << where << " stay\n";
     }
     if (o.json)
-        print_json(s, o, layout);
+        print_json(s, o, layout, report);
     else if (!o.quiet && s.frames > 0 && s.status == status_ok)
-        print_text(s, layout, seq.frames.front(), seq.frames.back());
+        print_text(s, layout, seq.frames.front(), seq.frames.back(), report);
     return s.status == status_ok ? exit_ok : exit_frame_failed;
 }
 

@@ -2,12 +2,18 @@
 // `dpx2raw convert`: one library call per frame, in order, onto one output.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sequence.h"
 
 namespace dpxcli {
+
+// Frames numbered first to last, both included.
+struct FrameRange {
+    int64_t first, last;
+};
 
 struct ConvertOptions {
     std::vector<std::string> inputs;
@@ -22,6 +28,8 @@ struct ConvertOptions {
     bool append = false;
     bool quiet = false;
     bool json = false;
+    int jobs = 0;  // 0: one worker per core
+    std::optional<FrameRange> range;
     SequenceOptions sequence;
 };
 

@@ -34,6 +34,22 @@ std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text) {
     return std::pair{*w, *h};
 }
 
+// "FIRST-LAST", two non-negative numbers with FIRST <= LAST.
+std::optional<dpxcli::FrameRange> parse_range(const std::string& text) {
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos || dash == 0 || dash + 1 == text.size()) return std::nullopt;
+    const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
+    for (const std::string& s : {a, b})
+        if (s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    const dpxcli::FrameRange r{std::stoll(a), std::stoll(b)};
+    if (r.first > r.last) return std::nullopt;
+    return r;
+}
+
+const auto range_check = CLI::Validator(
+    [](std::string& s) { return parse_range(s) ? std::string() : "expected FIRST-LAST, e.g. 1001-2000"; },
+    "FIRST-LAST");
+
 const auto size_check = CLI::Validator(
     [](std::string& s) { return parse_size(s) ? std::string() : "expected WxH, e.g. 1920x1080"; },
     "WxH");
@@ -51,7 +67,15 @@ int run(int argc, char** argv) {
                      "DPX files; a directory (its .dpx files in natural order); a pattern such as "
                      "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
         ->required();
-    conv->add_option("-o,--output", co.output, "the raw file to write")->required();
+    conv->add_option("-o,--output", co.output, "the raw file to write; - for standard output")->required();
+    conv->add_option("-j,--jobs", co.jobs,
+                     "frames converted at once (default: one per core, at most 16); the output "
+                     "is the same for every number")
+        ->check(CLI::Range(1, 256));
+    std::string range_text;
+    conv->add_option("--frames", range_text,
+                     "only the frames numbered FIRST-LAST (both included), e.g. 1001-2000")
+        ->check(range_check);
     conv->add_option("-s,--size", size_text, "scale (or with --crop, cut) every frame to WxH")
         ->check(size_check);
     conv->add_flag("--align16", co.align16, "round the frame size down to multiples of 16");
@@ -104,6 +128,7 @@ int run(int argc, char** argv) {
         co.width = size->first;
         co.height = size->second;
         if (*start_opt) co.sequence.start = start;
+        if (!range_text.empty()) co.range = parse_range(range_text);
         return dpxcli::run_convert(co);
     }
     if (*sample) {

@@ -1,0 +1,167 @@
+#include "frame_pool.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "dpx2raw.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+// Where one worker's convert call appends its frame. On Linux an in-memory
+// file reached through /proc/self/fd: it has no name to leave behind, whatever
+// ends the run. Elsewhere a temporary file, removed with the pool.
+class FramePool::PrivateOutput {
+public:
+    bool open(std::string& error) {
+#if defined(__linux__)
+        fd_ = memfd_create("dpx2raw-frame", MFD_CLOEXEC);
+        if (fd_ >= 0) {
+            path_ = "/proc/self/fd/" + std::to_string(fd_);
+            struct stat st;
+            if (::stat(path_.c_str(), &st) == 0) return true;
+            ::close(fd_);
+            fd_ = -1;
+        }
+#endif
+        std::random_device seed;
+        std::error_code ec;
+        const fs::path dir = fs::temp_directory_path(ec);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const fs::path p = dir / ("dpx2raw-frame-" + std::to_string(seed()) + ".raw");
+            if (fs::exists(p, ec)) continue;
+            std::ofstream create(p, std::ios::binary);
+            if (!create) break;
+            path_ = p.string();
+            temporary_ = true;
+            return true;
+        }
+        error = "cannot create a private output for the worker threads";
+        return false;
+    }
+
+    ~PrivateOutput() {
+#if defined(__linux__)
+        if (fd_ >= 0) ::close(fd_);
+#endif
+        std::error_code ec;
+        if (temporary_) fs::remove(path_, ec);
+    }
+
+    const std::string& path() const { return path_; }
+
+    bool empty_it() {
+#if defined(__linux__)
+        if (fd_ >= 0) return ::ftruncate(fd_, 0) == 0;
+#endif
+        std::error_code ec;
+        fs::resize_file(path_, 0, ec);
+        return !ec;
+    }
+
+    bool read_all(std::vector<uint8_t>& bytes) {
+#if defined(__linux__)
+        if (fd_ >= 0) {
+            struct stat st;
+            if (::fstat(fd_, &st) != 0) return false;
+            bytes.resize(size_t(st.st_size));
+            for (size_t at = 0; at < bytes.size();) {
+                const ssize_t n = ::pread(fd_, bytes.data() + at, bytes.size() - at, off_t(at));
+                if (n <= 0) return false;
+                at += size_t(n);
+            }
+            return true;
+        }
+#endif
+        std::ifstream f(path_, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(f), {});
+        return bool(f) || f.eof();
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+    bool temporary_ = false;
+};
+
+int default_jobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return int(std::clamp(cores, 1u, 16u));
+}
+
+FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& request, int jobs)
+    : frames_(frames), request_(request), window_(size_t(2) * size_t(std::max(jobs, 1))),
+      slots_(window_) {
+    for (int k = 0; k < std::max(jobs, 1); ++k) {
+        auto out = std::make_unique<PrivateOutput>();
+        if (!out->open(error_)) return;
+        outputs_.push_back(std::move(out));
+    }
+    for (auto& out : outputs_) workers_.emplace_back([this, o = out.get()] { work(*o); });
+}
+
+FramePool::~FramePool() {
+    stop();
+    for (std::thread& t : workers_) t.join();
+}
+
+void FramePool::stop() {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+}
+
+void FramePool::work(PrivateOutput& out) {
+    std::vector<char> path(out.path().begin(), out.path().end());
+    path.push_back('\0');
+    for (;;) {
+        size_t i;
+        {
+            std::unique_lock lock(mutex_);
+            // Never run further ahead of the writer than the slots reach.
+            changed_.wait(lock, [&] { return stopping_ || next_ >= frames_.size() || next_ < taken_ + window_; });
+            if (stopping_ || next_ >= frames_.size()) return;
+            i = next_++;
+        }
+        FrameResult r;
+        if (!out.empty_it()) {
+            r.status = status_output_unopened;
+        } else {
+            r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,
+                               request_.height, request_.width, request_.format, &r.width, &r.height);
+            if (r.status == status_ok && !out.read_all(r.bytes)) r.status = status_output_unopened;
+        }
+        std::lock_guard lock(mutex_);
+        Slot& s = slots_[i % window_];
+        s.result = std::move(r);
+        s.ready = true;
+        changed_.notify_all();
+    }
+}
+
+bool FramePool::take(size_t i, FrameResult& out, const volatile std::sig_atomic_t& stop_waiting) {
+    std::unique_lock lock(mutex_);
+    Slot& s = slots_[i % window_];
+    // Woken regularly, so a signal that arrives while frames are converting
+    // is seen within a fraction of a second.
+    while (!s.ready) {
+        if (stop_waiting || workers_.empty()) return false;
+        changed_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+    out = std::move(s.result);
+    s.ready = false;
+    taken_ = i + 1;
+    changed_.notify_all();
+    return true;
+}
+
+}  // namespace dpxcli

@@ -1,0 +1,44 @@
+#pragma once
+// The real output of a run: a file (or FIFO, or device) opened once for
+// appending and kept open to the end, or standard output. Only whole frames
+// reach it, from one writer.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace dpxcli {
+
+class Output {
+public:
+    Output() = default;
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    // "-" is standard output. Opening a FIFO waits for its reader, as any
+    // writer does. On failure returns false with `error` set.
+    bool open(const std::string& path, std::string& error);
+    bool is_open() const { return file_ != nullptr; }
+
+    // The length of a regular file now; -1 for pipes, FIFOs and devices.
+    int64_t length() const;
+
+    enum class Wrote { whole, short_write, reader_gone };
+    Wrote write(const uint8_t* data, size_t n);
+
+    // Cuts a regular file back to `length` (a frame that did not fit).
+    bool cut_to(int64_t length);
+
+private:
+    std::FILE* file_ = nullptr;
+    bool owned_ = false;
+};
+
+// True when standard output is a terminal.
+bool stdout_is_terminal();
+
+// Writes see a closed pipe as an error (EPIPE) instead of a signal death.
+void ignore_broken_pipes();
+
+}  // namespace dpxcli
