@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -247,6 +248,68 @@ std::string select_range(std::vector<fs::path>& frames, const FrameRange& range)
     return {};
 }
 
+// "YUV4MPEG2 W1920 H1080 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED": ffmpeg
+// reads 420paldv as 4:2:0 whose chroma sits on the top-left sample of each
+// 2 x 2 block, which is what I420 output keeps.
+std::string y4m_header(int32_t width, int32_t height, const std::string& fps, int32_t format) {
+    std::string rate = fps;
+    const size_t slash = rate.find('/');
+    rate = slash == std::string::npos ? rate + ":1" : rate.substr(0, slash) + ":" + rate.substr(slash + 1);
+    return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" + rate +
+           " Ip A1:1 C" + (format == format_yuv420 ? "420paldv" : "444") + " XCOLORRANGE=LIMITED\n";
+}
+
+struct ResumePoint {
+    size_t frames = 0;    // whole frames in the file
+    uintmax_t keep = 0;   // bytes they take, with any header
+    uintmax_t cut = 0;    // bytes of a partial frame after them
+};
+
+// Converts the first frame once to learn this run's frame size, then counts
+// the whole frames the existing output holds.
+ResumePoint resume_point(const fs::path& target, const fs::path& first, const ConvertOptions& o,
+                         int32_t format, bool y4m, std::string& error) {
+    ResumePoint at;
+    ConvertRequest request;
+    request.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
+    request.width = o.width, request.height = o.height, request.format = format;
+    const std::vector<fs::path> one{first};
+    FrameResult r;
+    {
+        FramePool pool(one, request, 1);
+        volatile std::sig_atomic_t never = 0;
+        if (!pool.error().empty() || !pool.take(0, r, never) || r.status != status_ok) {
+            error = "cannot convert the first frame " + first.string() + " to learn the frame size";
+            return at;
+        }
+    }
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(target, ec);
+    if (ec) {
+        error = "cannot read the size of " + target.string();
+        return at;
+    }
+    uintmax_t header = 0, frame = r.bytes.size();
+    if (y4m && size > 0) {
+        const std::string want = y4m_header(r.width, r.height, o.fps, format);
+        std::ifstream f(target, std::ios::binary);
+        std::string line;
+        std::getline(f, line);
+        if (line + "\n" != want) {
+            error = target.string() + " does not start with this run's Y4M header (" +
+                    want.substr(0, want.size() - 1) + ")";
+            return at;
+        }
+        header = want.size();
+        frame += 6;  // "FRAME\n"
+    }
+    if (frame == 0) return at;
+    at.frames = size_t((size - header) / frame);
+    at.keep = header + at.frames * frame;
+    at.cut = size - at.keep;
+    return at;
+}
+
 std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : output;
 }
@@ -281,6 +344,15 @@ int run_convert(const ConvertOptions& o) {
                   << (o.size_suffix ? "suffix" : "append to") << '\n';
         return exit_usage;
     }
+    const bool y4m = o.y4m || (o.output.size() > 4 && o.output.substr(o.output.size() - 4) == ".y4m");
+    if (y4m && layout.value == format_rgb24) {
+        std::cerr << "dpx2raw convert: Y4M carries YCbCr only: use -f yuv420 or -f yuv444 with --y4m\n";
+        return exit_usage;
+    }
+    if (o.resume && (to_stdout || o.overwrite)) {
+        std::cerr << "dpx2raw convert: --resume continues a file, so it goes with neither -o - nor -y\n";
+        return exit_usage;
+    }
     // With -o - the frames own standard output: everything else goes to stderr.
     std::ostream& report = to_stdout ? std::cerr : std::cout;
 
@@ -298,7 +370,7 @@ int run_convert(const ConvertOptions& o) {
                           << " is also an input frame\n";
                 return exit_usage;
             }
-        if (!o.overwrite && !o.append) {
+        if (!o.overwrite && !o.append && !o.resume) {
             std::cerr << "dpx2raw convert: the output " << target.string()
                       << " exists; use -y/--overwrite to replace it or --append to add frames to it\n";
             return exit_usage;
@@ -314,6 +386,38 @@ int run_convert(const ConvertOptions& o) {
                 return exit_usage;
             }
         }
+    }
+    // Resuming: the frames already there, counted from this run's frame size
+    // (which the first frame settles), are skipped; a partial frame is cut.
+    size_t skip = 0;
+    if (o.resume && fs::exists(target, ec)) {
+        std::string error;
+        const ResumePoint at = resume_point(target, seq.frames.front(), o, layout.value, y4m, error);
+        if (!error.empty()) {
+            std::cerr << "dpx2raw convert: --resume: " << error << '\n';
+            return exit_usage;
+        }
+        if (at.frames > seq.frames.size()) {
+            std::cerr << "dpx2raw convert: --resume: " << target.string() << " holds " << at.frames
+                      << " frames, more than the " << seq.frames.size() << " selected: it is not this run's output\n";
+            return exit_usage;
+        }
+        if (at.cut > 0) {
+            fs::resize_file(target, at.keep, ec);
+            if (ec) {
+                std::cerr << "dpx2raw convert: --resume: cannot cut " << target.string() << ": "
+                          << ec.message() << '\n';
+                return exit_usage;
+            }
+            std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut << " bytes from "
+                      << target.string() << '\n';
+        }
+        skip = at.frames;
+        if (!o.quiet)
+            std::cerr << "dpx2raw convert: --resume: " << skip << " of " << seq.frames.size()
+                      << " frames are already in " << target.string() << "\n";
+        seq.frames.erase(seq.frames.begin(), seq.frames.begin() + std::ptrdiff_t(skip));
+        if (seq.frames.empty()) return exit_ok;
     }
     const int64_t size_before = to_stdout ? 0 : size_or_zero(target);
 
@@ -339,7 +443,7 @@ int run_convert(const ConvertOptions& o) {
     Summary s;
     s.output = target.string();
     std::map<std::string, std::unique_ptr<Output>> outputs;
-    bool reader_gone = false;
+    bool reader_gone = false, size_changed = false;
     uint64_t written = 0;
     // Opened before the first frame and kept open to the end: a FIFO's
     // reader then sees one stream, and the file exists as the library's own
@@ -380,6 +484,16 @@ int run_convert(const ConvertOptions& o) {
                 name = suffixed_path(o.output, o.width ? o.width : int32_t(h ? h->width : 0),
                                      o.height ? o.height : int32_t(h ? h->height : 0));
             }
+            if (y4m && s.frames > 0 && (r.width != s.width || r.height != s.height)) {
+                bar.break_line();
+                std::cerr << "dpx2raw convert: " << frame.string() << " gives " << r.width << "x" << r.height
+                          << ", unlike the " << s.width << "x" << s.height
+                          << " of the first frame: a Y4M stream holds one frame size\n";
+                s.failed_input = frame.string();
+                s.status = status_size_mismatch;
+                size_changed = true;
+                break;
+            }
             if (s.frames > 0 && (r.width != s.width || r.height != s.height)) {
                 bar.break_line();
                 std::cerr << "dpx2raw convert: warning: " << frame.string() << " gives " << r.width << "x"
@@ -405,6 +519,14 @@ int run_convert(const ConvertOptions& o) {
                 }
             }
             const int64_t length = out->length();
+            if (y4m) {
+                // The header goes first into an empty stream; a resumed one has it.
+                std::string head = length > 0 || (s.frames > 0 && length < 0)
+                                       ? std::string()
+                                       : y4m_header(r.width, r.height, o.fps, layout.value);
+                head += "FRAME\n";
+                r.bytes.insert(r.bytes.begin(), head.begin(), head.end());
+            }
             const Output::Wrote w = out->write(r.bytes.data(), r.bytes.size());
             if (w == Output::Wrote::reader_gone) {
                 reader_gone = true;
@@ -447,7 +569,10 @@ int run_convert(const ConvertOptions& o) {
                   << (to_stdout ? std::string() : "; run again with --resume to continue") << '\n';
         return 128 + stop_signal;
     }
-    if (s.status != status_ok) {
+    if (size_changed) {
+        std::cerr << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
+                  << " frames; the frames written to " << where << " stay\n";
+    } else if (s.status != status_ok) {
         std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << s.status << " ("
                   << status_name(s.status) << "): " << status_sentence(s.status) << '\n'
                   << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()

@@ -29,6 +29,9 @@ struct ConvertOptions {
     bool quiet = false;
     bool json = false;
     int jobs = 0;  // 0: one worker per core
+    bool y4m = false;           // also when the output name ends in .y4m
+    std::string fps = "24";     // "24" or "24000/1001"
+    bool resume = false;
     std::optional<FrameRange> range;
     SequenceOptions sequence;
 };

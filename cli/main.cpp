@@ -16,7 +16,8 @@ const char* const exit_codes =
     "Exit codes:\n"
     "  0  every frame was converted\n"
     "  1  a frame failed; the frames before it stay in the output\n"
-    "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists";
+    "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists\n"
+    "  130, 143  stopped by SIGINT or SIGTERM at a frame boundary; --resume continues";
 
 // "WxH" (or "WXH") as two non-negative 32-bit numbers.
 std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text) {
@@ -89,6 +90,23 @@ int run(int argc, char** argv) {
     auto* overwrite = conv->add_flag("-y,--overwrite", co.overwrite, "replace an existing OUTPUT");
     conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")->excludes(overwrite);
     auto* start_opt = conv->add_option("--start", start, "first frame number of a pattern");
+    conv->add_flag("--y4m", co.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
+    conv->add_option("--fps", co.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
+        ->default_str("24")
+        ->check(CLI::Validator(
+            [](std::string& s) {
+                const size_t slash = s.find('/');
+                const std::string a = s.substr(0, slash), b = slash == std::string::npos ? "1" : s.substr(slash + 1);
+                for (const std::string& n : {a, b})
+                    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
+                        std::stol(n) == 0)
+                        return std::string("expected N or N/D, e.g. 24 or 24000/1001");
+                return std::string();
+            },
+            "N[/D]"));
+    conv->add_flag("--resume", co.resume,
+                   "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
+                   "convert the frames after them");
     conv->add_flag("--accept-gaps", co.sequence.accept_gaps,
                    "skip missing numbers in a sequence instead of refusing it");
     conv->add_flag("-q,--quiet", co.quiet, "no progress bar, no summary");
