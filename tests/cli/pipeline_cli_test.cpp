@@ -1,0 +1,210 @@
+// The tool in pipelines: parallel frames, standard output, Y4M, frame
+// ranges, interruption and resume. Every expectation is the bytes of a plain
+// one-frame-after-another run (or of direct calls), so these tests catch
+// what the parallel writer, the stream formats and the resume logic change.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+std::string q(const std::string& s) {
+    std::string r = "'";
+    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return r + "'";
+}
+
+Bytes read_bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+class Pipe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "dpx2raw_pipe_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    struct Outcome {
+        int code;
+        std::string err;
+    };
+    // A shell command line; {} stands for the tool.
+    Outcome sh(std::string cmd) {
+        for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
+        const fs::path err = dir / "stderr.txt";
+        const int rc = std::system(("(" + cmd + ") 2>" + q(err.string())).c_str());
+        const Bytes e = read_bytes(err);
+        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
+    }
+    fs::path sample(const std::string& name, int frames, const std::string& size) {
+        const fs::path d = dir / name;
+        EXPECT_EQ(sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size).code, 0);
+        return d;
+    }
+    fs::path dir;
+};
+
+TEST_F(Pipe, ParallelFramesGiveTheBytesOfOneAfterAnother) {
+    const fs::path seq = sample("seq", 23, "66x38");
+    for (const char* args : {"-f yuv420", "-f yuv444", "-f rgb24", "-s 40x30", "-s 40x30 --crop",
+                             "--align16 -f yuv444", "--size-suffix -s 32x16"}) {
+        SCOPED_TRACE(args);
+        const fs::path one = dir / "one", many = dir / "many";
+        fs::remove_all(one), fs::remove_all(many);
+        fs::create_directories(one), fs::create_directories(many);
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -j 1 " + args + " -o " + q(one / "out.raw")).code, 0);
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -j 8 " + args + " -o " + q(many / "out.raw")).code, 0);
+        for (const auto& e : fs::directory_iterator(one)) {
+            EXPECT_TRUE(fs::exists(many / e.path().filename())) << e.path();
+            EXPECT_EQ(read_bytes(many / e.path().filename()), read_bytes(e.path()));
+        }
+    }
+}
+
+TEST_F(Pipe, AFailingFrameWithManyWorkersLeavesExactlyTheFramesBeforeIt) {
+    const fs::path seq = sample("seq", 30, "64x36");
+    fs::resize_file(seq / "sample_00017.dpx", 3000);
+    Outcome run[2];
+    Bytes out[2];
+    for (int k = 0; k < 2; ++k) {
+        fs::remove(dir / "out.raw");
+        run[k] = sh("{} convert " + q(seq) + " -q -j " + (k ? "8" : "1") + " -o " + q(dir / "out.raw"));
+        out[k] = read_bytes(dir / "out.raw");
+    }
+    EXPECT_EQ(run[0].code, 1);
+    EXPECT_EQ(run[1].code, 1);
+    EXPECT_EQ(run[1].err, run[0].err);
+    EXPECT_NE(run[1].err.find("sample_00017.dpx: status 6"), std::string::npos) << run[1].err;
+    EXPECT_EQ(out[1].size(), size_t(17) * 3456);
+    EXPECT_EQ(out[1], out[0]);
+}
+
+TEST_F(Pipe, StandardOutputCarriesTheFramesAndAClosedPipeEndsTheRunWithOneLine) {
+    const fs::path seq = sample("seq", 12, "64x36");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "file.raw")).code, 0);
+    const Outcome r = sh("{} convert " + q(seq) + " -j 4 -o - > " + q(dir / "piped.raw"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("converted 12 frames"), std::string::npos) << "summary on stderr: " << r.err;
+    EXPECT_EQ(read_bytes(dir / "piped.raw"), read_bytes(dir / "file.raw"));
+
+    // The exit code of the tool, not of head.
+    const Outcome gone = sh("bash -c " + q(std::string(DPX2RAW_CLI) + " convert " + q(seq.string()) +
+                                           " -q -j 2 -o - | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"));
+    EXPECT_EQ(gone.code, 1);
+    EXPECT_NE(gone.err.find("went away"), std::string::npos) << gone.err;
+    EXPECT_EQ(std::count(gone.err.begin(), gone.err.end(), '\n'), 1) << gone.err;
+}
+
+TEST_F(Pipe, Y4mStreamsReadBackThroughFfmpegAsOurFrames) {
+    if (std::string(FFMPEG_EXECUTABLE).empty()) GTEST_SKIP() << "no ffmpeg";
+    const fs::path seq = sample("seq", 6, "66x38");
+    for (const auto& [format, pix_fmt] : {std::pair{"yuv420", "yuv420p"}, {"yuv444", "yuv444p"}}) {
+        SCOPED_TRACE(format);
+        const fs::path raw = dir / "raw.raw", y4m = dir / "out.y4m", back = dir / "back.raw";
+        fs::remove(raw), fs::remove(y4m), fs::remove(back);
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -f " + format + " -o " + q(raw)).code, 0);
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -f " + format + " --fps 24000/1001 -o " + q(y4m)).code, 0);
+        const std::string probe = std::string(FFMPEG_EXECUTABLE) + " -v error -f yuv4mpegpipe -i " + q(y4m) +
+                                  " -f rawvideo -pix_fmt " + pix_fmt + " " + q(back);
+        ASSERT_EQ(std::system(probe.c_str()), 0);
+        EXPECT_EQ(read_bytes(back), read_bytes(raw));
+        const Bytes head = read_bytes(y4m);
+        const std::string first(head.begin(), std::find(head.begin(), head.end(), '\n'));
+        EXPECT_EQ(first, std::string("YUV4MPEG2 W66 H38 F24000:1001 Ip A1:1 C") +
+                             (std::string(format) == "yuv420" ? "420paldv" : "444") + " XCOLORRANGE=LIMITED");
+    }
+    EXPECT_EQ(sh("{} convert " + q(seq) + " -q -f rgb24 --y4m -o " + q(dir / "x.raw")).code, 2);
+    // A frame of another size stops a stream, which holds one size.
+    const fs::path mixed = sample("mixed", 1, "32x32");
+    const Outcome m = sh("{} convert " + q(seq / "sample_00000.dpx") + " " + q(mixed / "sample_00000.dpx") +
+                         " -q -o " + q(dir / "mixed.y4m"));
+    EXPECT_EQ(m.code, 1);
+    EXPECT_NE(m.err.find("one frame size"), std::string::npos) << m.err;
+}
+
+TEST_F(Pipe, RangesSplitAReelIntoChunksThatConcatenateIntoTheWhole) {
+    const fs::path seq = sample("seq", 20, "64x36");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "whole.raw")).code, 0);
+    Bytes joined;
+    for (const char* range : {"0-6", "7-7", "8-19"}) {
+        const fs::path part = dir / (std::string("part_") + range + ".raw");
+        ASSERT_EQ(sh("{} convert " + q(seq / "sample_%05d.dpx") + " -q -j 3 --frames " + range + " -o " + q(part)).code, 0);
+        const Bytes b = read_bytes(part);
+        joined.insert(joined.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(joined, read_bytes(dir / "whole.raw"));
+    EXPECT_EQ(sh("{} convert " + q(seq) + " -q --frames 50-60 -o " + q(dir / "none.raw")).code, 2);
+    EXPECT_EQ(sh("{} convert " + q(seq) + " -q --frames 9-3 -o " + q(dir / "none.raw")).code, 2);
+}
+
+// The run is stopped once its output holds a frame or more; SIGINT lets it
+// finish the frame under way, SIGKILL may leave a partial one. Either way
+// --resume ends with the bytes of an uninterrupted run.
+TEST_F(Pipe, InterruptedRunsResumeToTheUninterruptedBytes) {
+    const fs::path seq = sample("seq", 40, "1920x1080");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "whole.raw")).code, 0);
+    const uint64_t frame = 1920 * 1080 * 3 / 2;
+    for (const auto& [signo, code] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGKILL, 128 + SIGKILL}}) {
+        SCOPED_TRACE(signo);
+        const fs::path out = dir / "cut.raw";
+        fs::remove(out);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl(DPX2RAW_CLI, DPX2RAW_CLI, "convert", seq.c_str(), "-q", "-j", "1", "-o", out.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::error_code ec;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            const uintmax_t n = fs::file_size(out, ec);
+            if ((!ec && n >= frame) || std::chrono::steady_clock::now() > deadline) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        kill(pid, signo);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        const int got = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        const uint64_t size = fs::file_size(out);
+        if (got == 0) {  // finished before the signal landed: nothing to resume
+            EXPECT_EQ(read_bytes(out), read_bytes(dir / "whole.raw"));
+            continue;
+        }
+        EXPECT_EQ(got, code);
+        if (signo != SIGKILL) {
+            EXPECT_EQ(size % frame, 0u) << "whole frames only";
+        }
+        EXPECT_LT(size, 40 * frame);
+        const Outcome r = sh("{} convert " + q(seq) + " -q -j 4 --resume -o " + q(out));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(read_bytes(out) == read_bytes(dir / "whole.raw"));
+    }
+    // A file that cannot be this run's output is refused.
+    std::ofstream(dir / "other.y4m") << "YUV4MPEG2 W8 H8 F24:1 Ip A1:1 C444\n";
+    EXPECT_EQ(sh("{} convert " + q(seq) + " -q --resume -o " + q(dir / "other.y4m")).code, 2);
+}
+
+}  // namespace
