@@ -1,11 +1,13 @@
-// End-to-end benchmark: one table from one run. Every row converts a sequence
-// of distinct DPX files (in the page cache) with dpx2raw's `convert` and with
-// three anchors doing the same job: the bare I/O floor (read the file, append
-// the output's bytes), a libyuv pipeline and the ffmpeg command line. Times
-// are per-frame medians; the process is pinned to one core. It also reports
-// how much one `convert` call allocates at its peak, through a counting
-// operator new. The exit code is 0 whenever the run completes: the table is a
-// report, missed goals show as FAIL in it.
+// End-to-end benchmark: two tables from one run. Every row of the first
+// converts a sequence of distinct DPX files (in the page cache) with dpx2raw's
+// `convert` and with three anchors doing the same job: the bare I/O floor
+// (read the file, append the output's bytes), a libyuv pipeline and the
+// ffmpeg command line. Times are per-frame medians; the process is pinned to
+// one core. It also reports how much one `convert` call allocates at its
+// peak, through a counting operator new. The second, the sequence table,
+// times whole `dpx2raw convert` and ffmpeg commands on all cores. The exit
+// code is 0 whenever the run completes: the tables are a report, missed
+// goals show as FAIL in them.
 
 #include <libyuv.h>
 #include <malloc.h>
@@ -22,6 +24,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -478,6 +481,76 @@ const Case cases[] = {
     {"5 720x576->352x288 I420", 720, 576, 352, 288, format_yuv420, 0.8, false},
 };
 
+// ---------------------------------------------------------------------------
+// Sequence table: whole commands on all cores, the way a user runs the tool,
+// against ffmpeg doing the same job. Wall time includes process start-up.
+
+#ifdef DPX2RAW_CLI
+constexpr int seq_frames = 48, seq_rounds = 3;
+
+struct SeqPeer {
+    std::string label, cmd;
+    double fps = 0;
+};
+
+// One run of a command that must write `bytes`; the output is removed before
+// (so no tool sees an old file) and after (so the disk holds one at a time).
+double time_command(const SeqPeer& p, const fs::path& out, size_t bytes) {
+    fs::remove(out);
+    const auto t0 = clock_type::now();
+    if (std::system(p.cmd.c_str()) != 0) die("failed: " + p.cmd);
+    const double ms = ms_since(t0);
+    check_size(out.string(), bytes, p.label.c_str());
+    fs::remove(out);
+    return ms;
+}
+
+void run_sequence_table(unsigned cores) {
+    // The tool's own default caps its workers at 16; -j N asks for the same.
+    const int jobs = int(std::clamp(cores, 1u, 16u));
+    const FrameSet in = make_frame_set(scratch_dir / "seq", 1920, 1080, seq_frames, true, false);
+    const fs::path out = scratch_dir / "seq" / "out.yuv";
+    const std::string q_in = "'" + in.dir.string() + "'", q_out = " '" + out.string() + "'";
+    const std::string tool = std::string("'") + DPX2RAW_CLI + "' convert " + q_in + " -q -f yuv420 -o" + q_out;
+    const std::string ff_tail = " -f image2 -i '" + (in.dir / "sample_%05d.dpx").string() +
+                                "' -pix_fmt yuv420p -f rawvideo" + q_out;
+    std::vector<SeqPeer> peers = {{"dpx2raw convert -j 1", tool + " -j 1"},
+                                  {"dpx2raw convert -j " + std::to_string(jobs), tool + " -j " + std::to_string(jobs)}};
+    if (have_ffmpeg) {
+        peers.push_back({"ffmpeg -threads 1", "ffmpeg -v error -nostdin -y -threads 1" + ff_tail});
+        peers.push_back({"ffmpeg (default threads)", "ffmpeg -v error -nostdin -y" + ff_tail});
+    }
+    const size_t bytes = frame_bytes(1920, 1080, format_yuv420) * seq_frames;
+    // One untimed run each: checks the output size and warms the binaries.
+    for (const SeqPeer& p : peers) time_command(p, out, bytes);
+    std::vector<std::vector<double>> ms(peers.size());
+    for (int round = 0; round < seq_rounds; ++round)
+        for (size_t k = 0; k < peers.size(); ++k) {
+            // Rotating start, as in the first table: no peer always runs first.
+            const size_t i = (size_t(round) + k) % peers.size();
+            std::fprintf(stderr, "bench: sequence, %s, round %d\n", peers[i].label.c_str(), round + 1);
+            ms[i].push_back(time_command(peers[i], out, bytes));
+        }
+    fs::remove_all(scratch_dir);
+    for (size_t i = 0; i < peers.size(); ++i) peers[i].fps = seq_frames * 1000.0 / median(ms[i]);
+
+    std::printf(
+        "\nSequence: %d frames 1920x1080 DPX (BE sample, in the page cache) to I420, %u cores, all allowed;\n"
+        "  frames per second from the wall time of each whole command (start-up included), "
+        "median of %d rounds.\n",
+        seq_frames, cores, seq_rounds);
+    for (const SeqPeer& p : peers) std::printf("%-28s %8.1f fps\n", p.label.c_str(), p.fps);
+    const std::string ratio_label = "ratio -j " + std::to_string(jobs) + " / faster ffmpeg";
+    if (!have_ffmpeg) {
+        std::printf("%-28s %8s     goal >=10 x (on 8 or more cores)  n/a\n", ratio_label.c_str(), "n/a");
+        return;
+    }
+    const double ratio = peers[1].fps / std::max(peers[2].fps, peers[3].fps);
+    std::printf("%-28s %8.2f x   goal >=10 x (on 8 or more cores)  %s\n", ratio_label.c_str(), ratio,
+                cores < 8 ? "n/a" : ratio >= 10 ? "pass" : "FAIL");
+}
+#endif
+
 }  // namespace
 
 int main() {
@@ -487,6 +560,7 @@ int main() {
     // takes the device interrupts.
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) != 0) die("cannot read the CPU mask");
+    [[maybe_unused]] const cpu_set_t all_cpus = set;  // given back for the sequence table
     int core = CPU_SETSIZE - 1;
     while (core > 0 && !CPU_ISSET(core, &set)) --core;
     CPU_ZERO(&set);
@@ -509,5 +583,13 @@ int main() {
             }
     fs::remove_all(scratch_dir);
     print_table(rows, core);
+#ifdef DPX2RAW_CLI
+    // Restored only now, after the first table (print_table still times
+    // AR30ToARGB pinned): the sequence table's children inherit the mask, and
+    // they must have every core the bench was started with.
+    if (sched_setaffinity(0, sizeof all_cpus, &all_cpus) != 0) die("cannot restore the CPU mask");
+    std::fflush(stdout);  // the first table out before the children run
+    run_sequence_table(std::thread::hardware_concurrency());
+#endif
     return 0;
 }

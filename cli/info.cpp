@@ -1,5 +1,7 @@
 #include "info.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -153,14 +155,46 @@ std::vector<std::string> header_warnings(const DpxHeader& h) {
     return w;
 }
 
-int run_info(const std::vector<std::string>& files) {
+// One JSON object a line, for scripts: the fields, the warnings, or the error.
+nlohmann::json info_json(const std::string& file, const std::optional<DpxHeader>& h,
+                         const std::string& error) {
+    nlohmann::json j = {{"file", file}};
+    if (!h) {
+        j["error"] = error;
+        return j;
+    }
+    j["byte_order"] = h->big_endian ? "big" : "little";
+    j["data_offset"] = h->data_offset;
+    j["width"] = h->width;
+    j["height"] = h->height;
+    j["descriptor"] = h->descriptor;
+    j["bit_depth"] = h->bit_size;
+    j["packing"] = h->packing;
+    j["encoding"] = h->encoding;
+    j["orientation"] = h->orientation;
+    j["version"] = h->version;
+    j["creation_time"] = h->creation_time;
+    j["creator"] = h->creator;
+    j["file_bytes"] = h->file_bytes;
+    j["warnings"] = header_warnings(*h);
+    return j;
+}
+
+int run_info(const std::vector<std::string>& files, bool json) {
     int exit_code = 0;
     bool first = true;
     for (const std::string& file : files) {
-        if (!first) std::cout << '\n';
-        first = false;
         std::string error;
         const auto h = read_dpx_header(file, error);
+        if (json) {
+            // Invalid UTF-8 in a header string becomes U+FFFD rather than an exception.
+            std::cout << info_json(file, h, error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << '\n';
+            if (!h) exit_code = 1;
+            continue;
+        }
+        if (!first) std::cout << '\n';
+        first = false;
         if (!h) {
             std::cerr << "dpx2raw info: " << file << ": " << error << '\n';
             exit_code = 1;

@@ -130,6 +130,8 @@ int run(int argc, char** argv) {
     auto* info = app.add_subcommand("info", "show the header fields of DPX files and warn about "
                                             "files the library will misread");
     info->add_option("FILE", info_files, "DPX files")->required();
+    bool info_json = false;
+    info->add_flag("--json", info_json, "one JSON object a line for each file, for scripts");
     info->footer("Exit codes:\n  0  every file is DPX (warnings or not)\n"
                  "  1  a file cannot be read or is not DPX\n  2  usage error");
 
@@ -163,7 +165,7 @@ int run(int argc, char** argv) {
                       << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").string() << '\n';
         return 0;
     }
-    return dpxcli::run_info(info_files);
+    return dpxcli::run_info(info_files, info_json);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #                          be installed, so make test can skip those checks
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
-python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev"
+python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel"
 if [ "${1:-}" = windows ]; then
   # googletest brings the source the cross builds compile GoogleTest from.
   packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest"

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,7 +42,10 @@ protected:
         std::string tmpl = ::testing::TempDir() + "dpx2raw_pipe_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
+        // The tool's temporary place: it must stay empty whatever ends a run.
+        fs::create_directories(dir / "tmp");
     }
+    bool nothing_left() const { return fs::is_empty(dir / "tmp"); }
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(dir, ec);
@@ -55,7 +59,8 @@ protected:
     Outcome sh(std::string cmd) {
         for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
         const fs::path err = dir / "stderr.txt";
-        const int rc = std::system(("(" + cmd + ") 2>" + q(err.string())).c_str());
+        const int rc = std::system(("export TMPDIR=" + q((dir / "tmp").string()) + "; (" + cmd + ") 2>" +
+                                    q(err.string())).c_str());
         const Bytes e = read_bytes(err);
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
     }
@@ -100,6 +105,7 @@ TEST_F(Pipe, AFailingFrameWithManyWorkersLeavesExactlyTheFramesBeforeIt) {
     EXPECT_NE(run[1].err.find("sample_00017.dpx: status 6"), std::string::npos) << run[1].err;
     EXPECT_EQ(out[1].size(), size_t(17) * 3456);
     EXPECT_EQ(out[1], out[0]);
+    EXPECT_TRUE(nothing_left());
 }
 
 TEST_F(Pipe, StandardOutputCarriesTheFramesAndAClosedPipeEndsTheRunWithOneLine) {
@@ -173,6 +179,7 @@ TEST_F(Pipe, InterruptedRunsResumeToTheUninterruptedBytes) {
         fs::remove(out);
         const pid_t pid = fork();
         if (pid == 0) {
+            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
             execl(DPX2RAW_CLI, DPX2RAW_CLI, "convert", seq.c_str(), "-q", "-j", "1", "-o", out.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
@@ -201,10 +208,53 @@ TEST_F(Pipe, InterruptedRunsResumeToTheUninterruptedBytes) {
         const Outcome r = sh("{} convert " + q(seq) + " -q -j 4 --resume -o " + q(out));
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(read_bytes(out) == read_bytes(dir / "whole.raw"));
+        EXPECT_TRUE(nothing_left());
     }
     // A file that cannot be this run's output is refused.
     std::ofstream(dir / "other.y4m") << "YUV4MPEG2 W8 H8 F24:1 Ip A1:1 C444\n";
     EXPECT_EQ(sh("{} convert " + q(seq) + " -q --resume -o " + q(dir / "other.y4m")).code, 2);
+}
+
+TEST_F(Pipe, InfoJsonGivesOneObjectAFile) {
+    const fs::path seq = sample("seq", 1, "64x36");
+    std::ofstream(dir / "not.dpx") << "hello";
+    const fs::path out = dir / "info.jsonl";
+    const Outcome r = sh("{} info --json " + q(seq / "sample_00000.dpx") + " " + q(dir / "not.dpx") + " > " + q(out));
+    EXPECT_EQ(r.code, 1);
+    std::ifstream lines(out);
+    std::string line;
+    std::vector<nlohmann::json> objects;
+    while (std::getline(lines, line)) objects.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].at("width"), 64);
+    EXPECT_EQ(objects[0].at("height"), 36);
+    EXPECT_EQ(objects[0].at("byte_order"), "big");
+    EXPECT_TRUE(objects[0].at("warnings").empty());
+    EXPECT_TRUE(objects[1].contains("error"));
+}
+
+// The README's recipes, run as written there (with local jobs only).
+TEST_F(Pipe, RecipesEncodeThroughAPipeAndSplitAReelAcrossJobs) {
+    if (std::string(FFMPEG_EXECUTABLE).empty()) GTEST_SKIP() << "no ffmpeg";
+    const fs::path reel = sample("reel", 30, "64x36");
+    ASSERT_EQ(sh("{} convert " + q(reel) + " -q -o " + q(dir / "whole.raw")).code, 0);
+
+    // Straight into a lossless encoder, no raw file on disk; decoded back it
+    // gives our frames.
+    const std::string ff = FFMPEG_EXECUTABLE;
+    ASSERT_EQ(sh("cd " + q(dir) + " && {} convert reel -q --y4m -o - | " + ff +
+                 " -v error -f yuv4mpegpipe -i - -c:v ffv1 reel.mkv").code, 0);
+    ASSERT_EQ(std::system((ff + " -v error -i " + q(dir / "reel.mkv") + " -f rawvideo -pix_fmt yuv420p " +
+                           q(dir / "decoded.raw")).c_str()), 0);
+    EXPECT_EQ(read_bytes(dir / "decoded.raw"), read_bytes(dir / "whole.raw"));
+
+    // Chunks of a reel on several jobs (hosts with --sshlogin), joined in order.
+    if (std::system("command -v parallel >/dev/null") != 0) GTEST_SKIP() << "no GNU parallel";
+    const Outcome p = sh("cd " + q(dir) + " && parallel --will-cite -j 3 " + q(DPX2RAW_CLI) +
+                         " convert reel -q -j 1 --frames {1}-{2} -o part_{1}.raw ::: 0 10 20 :::+ 9 19 29"
+                         " && cat part_0.raw part_10.raw part_20.raw > joined.raw");
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(read_bytes(dir / "joined.raw"), read_bytes(dir / "whole.raw"));
 }
 
 }  // namespace
