@@ -289,7 +289,7 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
         error = "cannot read the size of " + target.string();
         return at;
     }
-    uintmax_t header = 0, frame = r.bytes.size();
+    uintmax_t header = 0, frame = r.fd >= 0 ? r.size : r.bytes.size();
     if (y4m && size > 0) {
         const std::string want = y4m_header(r.width, r.height, o.fps, format);
         std::ifstream f(target, std::ios::binary);
@@ -519,15 +519,20 @@ int run_convert(const ConvertOptions& o) {
                 }
             }
             const int64_t length = out->length();
+            Output::Wrote w = Output::Wrote::whole;
+            uint64_t frame_size = r.fd >= 0 ? r.size : r.bytes.size();
             if (y4m) {
                 // The header goes first into an empty stream; a resumed one has it.
                 std::string head = length > 0 || (s.frames > 0 && length < 0)
                                        ? std::string()
                                        : y4m_header(r.width, r.height, o.fps, layout.value);
                 head += "FRAME\n";
-                r.bytes.insert(r.bytes.begin(), head.begin(), head.end());
+                w = out->write(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+                frame_size += head.size();
             }
-            const Output::Wrote w = out->write(r.bytes.data(), r.bytes.size());
+            if (w == Output::Wrote::whole)
+                w = r.fd >= 0 ? out->write_from(r.fd, r.size) : out->write(r.bytes.data(), r.bytes.size());
+            pool.release(i);
             if (w == Output::Wrote::reader_gone) {
                 reader_gone = true;
                 break;
@@ -539,7 +544,7 @@ int run_convert(const ConvertOptions& o) {
                 s.status = status_write_failed;
                 break;
             }
-            written += r.bytes.size();
+            written += frame_size;
             ++s.frames;
             bar.update(s.frames);
         }

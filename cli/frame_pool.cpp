@@ -58,6 +58,7 @@ public:
     }
 
     const std::string& path() const { return path_; }
+    int fd() const { return fd_; }
 
     bool empty_it() {
 #if defined(__linux__)
@@ -66,6 +67,14 @@ public:
         std::error_code ec;
         fs::resize_file(path_, 0, ec);
         return !ec;
+    }
+
+    uint64_t size() const {
+#if defined(__linux__)
+        struct stat st;
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) return uint64_t(st.st_size);
+#endif
+        return 0;
     }
 
     bool read_all(std::vector<uint8_t>& bytes) {
@@ -101,12 +110,12 @@ int default_jobs() {
 FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& request, int jobs)
     : frames_(frames), request_(request), window_(size_t(2) * size_t(std::max(jobs, 1))),
       slots_(window_) {
-    for (int k = 0; k < std::max(jobs, 1); ++k) {
+    for (size_t k = 0; k < window_; ++k) {
         auto out = std::make_unique<PrivateOutput>();
         if (!out->open(error_)) return;
         outputs_.push_back(std::move(out));
     }
-    for (auto& out : outputs_) workers_.emplace_back([this, o = out.get()] { work(*o); });
+    for (int k = 0; k < std::max(jobs, 1); ++k) workers_.emplace_back([this] { work(); });
 }
 
 FramePool::~FramePool() {
@@ -120,25 +129,35 @@ void FramePool::stop() {
     changed_.notify_all();
 }
 
-void FramePool::work(PrivateOutput& out) {
-    std::vector<char> path(out.path().begin(), out.path().end());
-    path.push_back('\0');
+void FramePool::work() {
     for (;;) {
         size_t i;
         {
             std::unique_lock lock(mutex_);
-            // Never run further ahead of the writer than the slots reach.
-            changed_.wait(lock, [&] { return stopping_ || next_ >= frames_.size() || next_ < taken_ + window_; });
+            // Never run further ahead of the writer than the slots reach:
+            // frame i's slot (and private output) is free once frame
+            // i - window is written.
+            changed_.wait(lock, [&] { return stopping_ || next_ >= frames_.size() || next_ < released_ + window_; });
             if (stopping_ || next_ >= frames_.size()) return;
             i = next_++;
         }
+        PrivateOutput& out = *outputs_[i % window_];
+        std::vector<char> path(out.path().begin(), out.path().end());
+        path.push_back('\0');
         FrameResult r;
         if (!out.empty_it()) {
             r.status = status_output_unopened;
         } else {
             r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,
                                request_.height, request_.width, request_.format, &r.width, &r.height);
-            if (r.status == status_ok && !out.read_all(r.bytes)) r.status = status_output_unopened;
+            if (r.status == status_ok) {
+                if (out.fd() >= 0) {
+                    r.fd = out.fd();
+                    r.size = out.size();
+                } else if (!out.read_all(r.bytes)) {
+                    r.status = status_output_unopened;
+                }
+            }
         }
         std::lock_guard lock(mutex_);
         Slot& s = slots_[i % window_];
@@ -159,9 +178,13 @@ bool FramePool::take(size_t i, FrameResult& out, const volatile std::sig_atomic_
     }
     out = std::move(s.result);
     s.ready = false;
-    taken_ = i + 1;
-    changed_.notify_all();
     return true;
+}
+
+void FramePool::release(size_t i) {
+    std::lock_guard lock(mutex_);
+    released_ = i + 1;
+    changed_.notify_all();
 }
 
 }  // namespace dpxcli

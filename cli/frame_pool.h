@@ -26,13 +26,18 @@ struct ConvertRequest {
 struct FrameResult {
     int32_t status = 0;
     int32_t width = 0, height = 0;  // of the frame written, on success
+    // Where the frame's bytes are: an open file of `size` bytes from offset 0
+    // (the private output, valid until release), or else in `bytes`.
+    int fd = -1;
+    uint64_t size = 0;
     std::vector<uint8_t> bytes;
 };
 
 class FramePool {
 public:
     // Starts `jobs` workers over frames; at most 2 x jobs frames are ever
-    // done and waiting for the writer, so memory stays bounded.
+    // done or under way, each in its own private output (one per slot, so
+    // the writer can copy a frame out while the others are converted).
     FramePool(const std::vector<std::filesystem::path>& frames, const ConvertRequest& request,
               int jobs);
     ~FramePool();
@@ -45,6 +50,8 @@ public:
     // Waits for frame i (taken in order 0, 1, 2 ...) and moves its result out.
     // Returns false if `stop_waiting` became true first.
     bool take(size_t i, FrameResult& out, const volatile std::sig_atomic_t& stop_waiting);
+    // The writer is done with frame i: its private output may take another.
+    void release(size_t i);
 
     // No new frames are started; the ones under way finish, then the workers end.
     void stop();
@@ -55,7 +62,7 @@ private:
         FrameResult result;
     };
     class PrivateOutput;
-    void work(PrivateOutput& out);
+    void work();
 
     const std::vector<std::filesystem::path>& frames_;
     const ConvertRequest request_;
@@ -64,7 +71,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t next_ = 0;   // the next frame a worker takes
-    size_t taken_ = 0;  // frames the writer has taken
+    size_t released_ = 0;  // frames the writer is done with
     bool stopping_ = false;
     std::vector<std::thread> workers_;
     std::vector<std::unique_ptr<PrivateOutput>> outputs_;
