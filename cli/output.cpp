@@ -4,11 +4,13 @@
 #include <csignal>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
 #else
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #if defined(__linux__)
