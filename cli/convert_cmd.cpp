@@ -5,6 +5,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <set>
 #include <memory>
 #include <optional>
 #include <cstdio>
@@ -52,22 +53,6 @@ int64_t size_or_zero(const fs::path& p) {
     return ec ? 0 : int64_t(n);
 }
 
-// The name the first call will give the output: the library suffixes the
-// requested size, or the size in the first frame's header when none is asked.
-std::string first_output_name(const ConvertOptions& o, const fs::path& first_frame) {
-    if (!o.size_suffix) return o.output;
-    int64_t w = o.width, h = o.height;
-    if (w == 0 || h == 0) {
-        std::string error;
-        const auto header = read_dpx_header(first_frame, error);
-        // An unreadable first frame fails before the library adds a suffix.
-        if (!header) return o.output;
-        if (w == 0) w = int32_t(header->width);
-        if (h == 0) h = int32_t(header->height);
-    }
-    return suffixed_path(o.output, int32_t(w), int32_t(h));
-}
-
 struct Summary {
     long frames = 0;
     int32_t width = 0, height = 0;
@@ -77,6 +62,7 @@ struct Summary {
     // Set when a frame failed.
     std::string failed_input;
     int32_t status = status_ok;
+    std::string note;  // why a frame is not 10-bit RGB filled
 };
 
 std::string view_command(const Summary& s, const Layout& layout) {
@@ -105,7 +91,8 @@ void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout,
                       {"status", s.status},
                       {"status_name", status_name(s.status)},
                       {"message", status_sentence(s.status)}};
-    os << j.dump() << '\n';
+    // Names are bytes: whatever is not UTF-8 is replaced, never fatal.
+    os << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 void print_text(const Summary& s, const Layout& layout, const fs::path& first, const fs::path& last,
@@ -333,7 +320,9 @@ int run_convert(const ConvertOptions& o) {
         return exit_usage;
     }
     const Layout layout = layout_of(o.format);
-    const bool to_stdout = o.output == "-";
+    // A name for the file standard output already writes to (/dev/stdout,
+    // /proc/self/fd/1 ...) is standard output too.
+    const bool to_stdout = o.output == "-" || is_stdout_file(o.output);
     if (to_stdout && stdout_is_terminal()) {
         std::cerr << "dpx2raw convert: refusing to write raw video to a terminal: pipe it into a "
                      "program or redirect it to a file\n";
@@ -353,44 +342,57 @@ int run_convert(const ConvertOptions& o) {
         std::cerr << "dpx2raw convert: --resume continues a file, so it goes with neither -o - nor -y\n";
         return exit_usage;
     }
-    // With -o - the frames own standard output: everything else goes to stderr.
+    // When the frames own standard output (-o -, or a name for the same
+    // file, such as /dev/stdout), everything else goes to stderr.
     std::ostream& report = to_stdout ? std::cerr : std::cout;
 
     // The library appends, so an old file would silently gain frames.
-    const fs::path target = to_stdout ? fs::path("-") : fs::path(first_output_name(o, seq.frames.front()));
-    std::error_code ec;
-    if (!to_stdout && fs::is_directory(target, ec)) {
-        std::cerr << "dpx2raw convert: the output " << target.string() << " is a directory\n";
-        return exit_usage;
+    if (!seq.inferred.empty() && !o.quiet) std::cerr << "dpx2raw convert: " << seq.inferred << '\n';
+
+    // The names this run writes: one, or with --size-suffix one per frame
+    // size, decided up front from the headers (the requested size, else the
+    // frame's own, as the library suffixes). A frame whose header cannot be
+    // read fails before any name of its own, so the names stop there.
+    std::vector<std::string> names(seq.frames.size());
+    for (size_t i = 0; i < seq.frames.size(); ++i) {
+        if (!o.size_suffix) {
+            names[i] = o.output;
+            continue;
+        }
+        std::string error;
+        const auto h = read_dpx_header(seq.frames[i], error);
+        if (!h) break;
+        names[i] = suffixed_path(o.output, o.width ? o.width : int32_t(h->width),
+                                 o.height ? o.height : int32_t(h->height));
     }
-    if (!to_stdout && fs::exists(target, ec)) {
+    const fs::path target = to_stdout ? fs::path("-") : fs::path(names.front());
+    std::error_code ec;
+    std::vector<std::string> distinct;
+    for (const std::string& n : names)
+        if (!n.empty() && std::find(distinct.begin(), distinct.end(), n) == distinct.end()) distinct.push_back(n);
+    // Every name gets the same guards: not a folder, not an input, and not
+    // silently doubled.
+    for (const std::string& name : to_stdout ? std::vector<std::string>{} : distinct) {
+        if (fs::is_directory(name, ec)) {
+            std::cerr << "dpx2raw convert: the output " << name << " is a directory\n";
+            return exit_usage;
+        }
+        if (!fs::exists(name, ec)) continue;
         for (const fs::path& f : seq.frames)
-            if (fs::equivalent(f, target, ec)) {
-                std::cerr << "dpx2raw convert: the output " << target.string()
-                          << " is also an input frame\n";
+            if (fs::equivalent(f, name, ec)) {
+                std::cerr << "dpx2raw convert: the output " << name << " is also an input frame\n";
                 return exit_usage;
             }
         if (!o.overwrite && !o.append && !o.resume) {
-            std::cerr << "dpx2raw convert: the output " << target.string()
+            std::cerr << "dpx2raw convert: the output " << name
                       << " exists; use -y/--overwrite to replace it or --append to add frames to it\n";
             return exit_usage;
-        }
-        // Start afresh by emptying the file, not by deleting the name: a
-        // symlink keeps pointing where it did, and a device or FIFO is left as
-        // it is and simply written to.
-        if (o.overwrite && fs::is_regular_file(target, ec)) {
-            fs::resize_file(target, 0, ec);
-            if (ec) {
-                std::cerr << "dpx2raw convert: cannot empty " << target.string() << ": "
-                          << ec.message() << '\n';
-                return exit_usage;
-            }
         }
     }
     // Resuming: the frames already there, counted from this run's frame size
     // (which the first frame settles), are skipped; a partial frame is cut.
     size_t skip = 0;
-    if (o.resume && fs::exists(target, ec)) {
+    if (o.resume && !target.empty() && fs::exists(target, ec)) {
         std::string error;
         const ResumePoint at = resume_point(target, seq.frames.front(), o, layout.value, y4m, error);
         if (!error.empty()) {
@@ -419,7 +421,7 @@ int run_convert(const ConvertOptions& o) {
         seq.frames.erase(seq.frames.begin(), seq.frames.begin() + std::ptrdiff_t(skip));
         if (seq.frames.empty()) return exit_ok;
     }
-    const int64_t size_before = to_stdout ? 0 : size_or_zero(target);
+    const int64_t size_before = to_stdout || target.empty() ? 0 : size_or_zero(target);
 
     // Each worker's frame goes to its private output: the suffix is the
     // tool's business here, and is worked out below for each frame.
@@ -428,6 +430,7 @@ int run_convert(const ConvertOptions& o) {
     request.width = o.width;
     request.height = o.height;
     request.format = layout.value;
+    request.check_layout = !o.any_dpx;
     uint64_t estimate = 0;
     {
         std::string error;
@@ -445,10 +448,12 @@ int run_convert(const ConvertOptions& o) {
     std::map<std::string, std::unique_ptr<Output>> outputs;
     bool reader_gone = false, size_changed = false;
     uint64_t written = 0;
-    // Opened before the first frame and kept open to the end: a FIFO's
-    // reader then sees one stream, and the file exists as the library's own
-    // calls would leave it.
-    {
+    // With one name, opened before the first frame and kept open to the end:
+    // a FIFO's reader then sees one stream. With --size-suffix each name is
+    // opened when its first frame is ready, so only files the run writes
+    // are created.
+    std::set<std::string> emptied;
+    if (!o.size_suffix) {
         auto& first = outputs[s.output];
         first = std::make_unique<Output>();
         std::string error;
@@ -473,17 +478,10 @@ int run_convert(const ConvertOptions& o) {
             if (r.status != status_ok) {
                 s.failed_input = frame.string();
                 s.status = r.status;
+                s.note = r.note;
                 break;
             }
-            std::string name = s.output;
-            if (o.size_suffix) {
-                // The name the library would give: the requested size, or
-                // the frame's own (before any rounding) where none is asked.
-                std::string error;
-                const auto h = read_dpx_header(frame, error);
-                name = suffixed_path(o.output, o.width ? o.width : int32_t(h ? h->width : 0),
-                                     o.height ? o.height : int32_t(h ? h->height : 0));
-            }
+            const std::string name = to_stdout ? std::string("-") : names[skip + i];
             if (y4m && s.frames > 0 && (r.width != s.width || r.height != s.height)) {
                 bar.break_line();
                 std::cerr << "dpx2raw convert: " << frame.string() << " gives " << r.width << "x" << r.height
@@ -518,6 +516,16 @@ int run_convert(const ConvertOptions& o) {
                     break;
                 }
             }
+            // -y starts a file afresh only when a frame is really written to
+            // it: emptied, not deleted, so a symlink keeps pointing where it
+            // did and a device or FIFO is simply written to.
+            if (o.overwrite && !to_stdout && emptied.insert(name).second && out->length() > 0 &&
+                !out->cut_to(0)) {
+                std::cerr << "dpx2raw convert: cannot empty " << name << '\n';
+                s.failed_input = frame.string();
+                s.status = status_output_unopened;
+                break;
+            }
             const int64_t length = out->length();
             Output::Wrote w = Output::Wrote::whole;
             uint64_t frame_size = r.fd >= 0 ? r.size : r.bytes.size();
@@ -545,6 +553,8 @@ int run_convert(const ConvertOptions& o) {
                 break;
             }
             written += frame_size;
+            // All frames after the first are most likely its size.
+            if (s.frames == 0) out->reserve(frame_size * (seq.frames.size() - 1));
             ++s.frames;
             bar.update(s.frames);
         }
@@ -553,7 +563,8 @@ int run_convert(const ConvertOptions& o) {
     bar.finish();
     outputs.clear();
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (to_stdout) {
+    // A pipe, FIFO or device has no length to compare: count what went out.
+    if (to_stdout || !fs::is_regular_file(s.output, ec)) {
         s.bytes = written;
     } else {
         const int64_t size_after = size_or_zero(s.output);
@@ -574,19 +585,28 @@ int run_convert(const ConvertOptions& o) {
                   << (to_stdout ? std::string() : "; run again with --resume to continue") << '\n';
         return 128 + stop_signal;
     }
+    const std::string kept = s.frames == 0 ? (s.output.empty() ? std::string("nothing was written")
+                                                                : "nothing was written to " + where)
+                                           : "the " + std::to_string(s.frames) + " frames written to " + where + " stay";
     if (size_changed) {
         std::cerr << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
-                  << " frames; the frames written to " << where << " stay\n";
+                  << " frames; " << kept << "\n";
+    } else if (s.status == status_not_rgb10) {
+        std::cerr << "dpx2raw convert: " << s.failed_input << " is not 10-bit RGB filled: " << s.note
+                  << "; --any-dpx converts it anyway, as the library would\n"
+                  << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
+                  << " frames; " << kept << "\n";
     } else if (s.status != status_ok) {
         std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << s.status << " ("
                   << status_name(s.status) << "): " << status_sentence(s.status) << '\n'
                   << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
-                  << " frames; the frames written to " << where << " stay\n";
+                  << " frames; " << kept << "\n";
     }
     if (o.json)
         print_json(s, o, layout, report);
     else if (!o.quiet && s.frames > 0 && s.status == status_ok)
         print_text(s, layout, seq.frames.front(), seq.frames.back(), report);
+    if (s.status == status_not_rgb10 && s.frames == 0 && skip == 0) return exit_usage;
     return s.status == status_ok ? exit_ok : exit_frame_failed;
 }
 

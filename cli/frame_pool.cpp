@@ -6,6 +6,7 @@
 #include <random>
 
 #include "dpx2raw.h"
+#include "info.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -145,7 +146,14 @@ void FramePool::work() {
         std::vector<char> path(out.path().begin(), out.path().end());
         path.push_back('\0');
         FrameResult r;
-        if (!out.empty_it()) {
+        if (request_.check_layout) {
+            std::string error;
+            // An unreadable header is the library's to report.
+            if (const auto h = read_dpx_header(frames_[i], error)) r.note = layout_problem(*h);
+        }
+        if (!r.note.empty()) {
+            r.status = status_not_rgb10;
+        } else if (!out.empty_it()) {
             r.status = status_output_unopened;
         } else {
             r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,

@@ -21,7 +21,12 @@ struct ConvertRequest {
     int32_t flags = 0;  // without flag_size_suffix: the private output keeps its name
     int32_t width = 0, height = 0;
     int32_t format = 0;
+    bool check_layout = true;  // refuse frames that are not 10-bit RGB filled
 };
+
+// A frame the tool refuses before the library sees it (not one of the
+// library's statuses, which run from 1).
+constexpr int32_t status_not_rgb10 = -1;
 
 struct FrameResult {
     int32_t status = 0;
@@ -31,6 +36,7 @@ struct FrameResult {
     int fd = -1;
     uint64_t size = 0;
     std::vector<uint8_t> bytes;
+    std::string note;  // with status_not_rgb10: the field at fault
 };
 
 class FramePool {

@@ -23,6 +23,22 @@ std::string text_field(const uint8_t* p, size_t n) {
     return std::string(reinterpret_cast<const char*>(p), len);
 }
 
+// A header's text for a terminal: control bytes (ESC, OSC, BEL, DEL ...)
+// shown as \xNN, so a file cannot drive the user's terminal.
+std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 const char* descriptor_name(unsigned d) {
     switch (d) {
         case 0: return "user-defined";
@@ -68,8 +84,14 @@ const char* orientation_name(unsigned o) {
 }  // namespace
 
 std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
     std::error_code ec;
+    // Opening a FIFO would wait for a writer; convert refuses it with 5.
+    const auto kind = std::filesystem::status(path, ec).type();
+    if (kind == std::filesystem::file_type::fifo || kind == std::filesystem::file_type::socket) {
+        error = "a FIFO or socket, not a file: convert refuses it (status 5)";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
     if (!in || std::filesystem::is_directory(path, ec)) {
         error = "cannot open the file for reading";
         return std::nullopt;
@@ -146,12 +168,16 @@ std::vector<std::string> header_warnings(const DpxHeader& h) {
     if (h.eol_padding != undefined_u32 && h.eol_padding != 0)
         w.push_back("rows end in " + std::to_string(h.eol_padding) +
                     " bytes of padding, which convert does not skip: the picture will shear");
-    const uint64_t need = uint64_t(h.data_offset) + 4 * uint64_t(h.width) * h.height;
-    if (h.file_bytes < need)
-        w.push_back("the file holds " + std::to_string(h.file_bytes) + " bytes but " +
-                    std::to_string(h.width) + " x " + std::to_string(h.height) +
-                    " pixel words after offset " + std::to_string(h.data_offset) + " need " +
-                    std::to_string(need) + ": convert will refuse it (status 6)");
+    // Exactly convert's test: width x height words must follow the offset,
+    // counted without wrapping; an empty image needs nothing at all.
+    const uint64_t n = uint64_t(h.width) * h.height;
+    const uint64_t after = h.file_bytes > h.data_offset ? h.file_bytes - h.data_offset : 0;
+    if (n != 0 && (n > after / 4))
+        w.push_back(std::to_string(h.width) + " x " + std::to_string(h.height) + " pixel words (" +
+                    (n > UINT64_MAX / 4 ? std::string("more than 2^64 bytes")
+                                        : std::to_string(4 * n) + " bytes") +
+                    ") do not fit in the " + std::to_string(after) + " bytes after offset " +
+                    std::to_string(h.data_offset) + ": convert will refuse it (status 6)");
     return w;
 }
 
@@ -178,6 +204,18 @@ nlohmann::json info_json(const std::string& file, const std::optional<DpxHeader>
     j["file_bytes"] = h->file_bytes;
     j["warnings"] = header_warnings(*h);
     return j;
+}
+
+std::string layout_problem(const DpxHeader& h) {
+    if (h.descriptor != 50)
+        return "descriptor " + std::to_string(h.descriptor) + " (" + descriptor_name(h.descriptor) +
+               ") is not 50 (R,G,B)";
+    if (h.bit_size != field::bits_10) return "bit depth " + std::to_string(h.bit_size) + " is not 10";
+    if (h.packing != field::packing_filled_a)
+        return "packing " + std::to_string(h.packing) + " (" + packing_name(h.packing) +
+               ") is not 1 (filled, method A)";
+    if (h.encoding != 0) return "encoding " + std::to_string(h.encoding) + " (run-length) is not 0";
+    return {};
 }
 
 int run_info(const std::vector<std::string>& files, bool json) {
@@ -209,10 +247,10 @@ int run_info(const std::vector<std::string>& files, bool json) {
                   << "  bit depth    " << unsigned(h->bit_size) << '\n'
                   << "  packing      " << h->packing << " (" << packing_name(h->packing) << ")\n"
                   << "  orientation  " << h->orientation << " (" << orientation_name(h->orientation) << ")\n"
-                  << "  version      " << h->version << '\n';
-        if (!h->creation_time.empty() || !h->creator.empty())
-            std::cout << "  created      " << h->creation_time
-                      << (h->creator.empty() ? "" : " by " + h->creator) << '\n';
+                  << "  version      " << printable(h->version) << '\n';
+        if (!h->creation_time.empty())
+            std::cout << "  created      " << printable(h->creation_time) << '\n';
+        if (!h->creator.empty()) std::cout << "  creator      " << printable(h->creator) << '\n';
         for (const std::string& w : header_warnings(*h)) std::cout << "  warning: " << w << '\n';
     }
     return exit_code;

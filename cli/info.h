@@ -35,6 +35,10 @@ std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std:
 // Plain sentences, one for each way the file departs from 10-bit RGB filled.
 std::vector<std::string> header_warnings(const DpxHeader& h);
 
+// Why convert would garble the frame (not 10-bit RGB filled, or encoded),
+// naming the field; empty when the header describes what the library reads.
+std::string layout_problem(const DpxHeader& h);
+
 // `dpx2raw info`: prints every file (with json, one JSON object a line),
 // returns the exit code.
 int run_info(const std::vector<std::string>& files, bool json);

@@ -52,7 +52,11 @@ const auto range_check = CLI::Validator(
     "FIRST-LAST");
 
 const auto size_check = CLI::Validator(
-    [](std::string& s) { return parse_size(s) ? std::string() : "expected WxH, e.g. 1920x1080"; },
+    [](std::string& s) {
+        const auto size = parse_size(s);
+        return size && size->first > 0 && size->second > 0 ? std::string()
+                                                           : "expected WxH with both sides above 0, e.g. 1920x1080";
+    },
     "WxH");
 
 int run(int argc, char** argv) {
@@ -62,7 +66,6 @@ int run(int argc, char** argv) {
 
     dpxcli::ConvertOptions co;
     std::string size_text;
-    int64_t start = 0;
     auto* conv = app.add_subcommand("convert", "convert DPX frames into one raw video file");
     conv->add_option("INPUT", co.inputs,
                      "DPX files; a directory (its .dpx files in natural order); a pattern such as "
@@ -89,7 +92,16 @@ int run(int argc, char** argv) {
                    "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
     auto* overwrite = conv->add_flag("-y,--overwrite", co.overwrite, "replace an existing OUTPUT");
     conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")->excludes(overwrite);
-    auto* start_opt = conv->add_option("--start", start, "first frame number of a pattern");
+    std::string start_text;
+    auto* start_opt = conv->add_option("--start", start_text, "first frame number of a pattern")
+                          ->check(CLI::Validator(
+                              [](std::string& s) {
+                                  return !s.empty() && s.size() <= 18 &&
+                                                 s.find_first_not_of("0123456789") == std::string::npos
+                                             ? std::string()
+                                             : std::string("expected a frame number of at most 18 digits");
+                              },
+                              "N"));
     conv->add_flag("--y4m", co.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
     conv->add_option("--fps", co.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
         ->default_str("24")
@@ -104,6 +116,9 @@ int run(int argc, char** argv) {
                 return std::string();
             },
             "N[/D]"));
+    conv->add_flag("--any-dpx", co.any_dpx,
+                   "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed method B "
+                   "...), read as if they were, as the library does");
     conv->add_flag("--resume", co.resume,
                    "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
                    "convert the frames after them");
@@ -147,7 +162,7 @@ int run(int argc, char** argv) {
         const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
         co.width = size->first;
         co.height = size->second;
-        if (*start_opt) co.sequence.start = start;
+        if (*start_opt) co.sequence.start = std::stoll(start_text);
         if (!range_text.empty()) co.range = parse_range(range_text);
         return dpxcli::run_convert(co);
     }

@@ -24,7 +24,26 @@
 namespace dpxcli {
 
 Output::~Output() {
+#if defined(__linux__)
+    // Cutting at the current length frees the reserved blocks past it.
+    if (file_ && reserved_) {
+        const int64_t n = length();
+        if (n >= 0 && ftruncate(fileno(file_), off_t(n)) != 0) {
+        }
+    }
+#endif
     if (file_ && owned_) std::fclose(file_);
+}
+
+void Output::reserve(uint64_t bytes) {
+#if defined(__linux__)
+    const int64_t n = length();
+    if (n < 0 || bytes == 0) return;
+    // Best effort: a filesystem without it simply allocates as it writes.
+    if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0) reserved_ = true;
+#else
+    (void)bytes;
+#endif
 }
 
 bool Output::open(const std::string& path, std::string& error) {
@@ -114,9 +133,9 @@ Output::Wrote Output::write_from(int fd, uint64_t n) {
 bool Output::cut_to(int64_t length) {
     std::clearerr(file_);
 #if defined(_WIN32)
-    return _chsize_s(_fileno(file_), length) == 0;
+    return _chsize_s(_fileno(file_), length) == 0 && _fseeki64(file_, length, SEEK_SET) == 0;
 #else
-    return ftruncate(fileno(file_), off_t(length)) == 0;
+    return ftruncate(fileno(file_), off_t(length)) == 0 && fseeko(file_, off_t(length), SEEK_SET) == 0;
 #endif
 }
 
@@ -125,6 +144,17 @@ bool stdout_is_terminal() {
     return _isatty(_fileno(stdout)) != 0;
 #else
     return isatty(STDOUT_FILENO) != 0;
+#endif
+}
+
+bool is_stdout_file(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return false;
+#else
+    struct stat a, b;
+    return path != "-" && fstat(STDOUT_FILENO, &a) == 0 && stat(path.c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 #endif
 }
 

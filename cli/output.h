@@ -29,16 +29,25 @@ public:
     // The first n bytes of the open file fd, copied by the kernel on Linux.
     Wrote write_from(int fd, uint64_t n);
 
-    // Cuts a regular file back to `length` (a frame that did not fit).
+    // Cuts a regular file back to `length` (a frame that did not fit, or 0
+    // to start afresh); the next write lands there.
     bool cut_to(int64_t length);
+
+    // Reserves room for `bytes` more past the end of a regular file without
+    // changing its length, so the filesystem allocates once rather than page
+    // by page; whatever is left unused is given back when the output closes.
+    void reserve(uint64_t bytes);
 
 private:
     std::FILE* file_ = nullptr;
     bool owned_ = false;
+    bool reserved_ = false;
 };
 
 // True when standard output is a terminal.
 bool stdout_is_terminal();
+// True when path names the file standard output writes to (/dev/stdout ...).
+bool is_stdout_file(const std::string& path);
 
 // Writes see a closed pipe as an error (EPIPE) instead of a signal death.
 void ignore_broken_pipes();

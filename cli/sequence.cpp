@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <system_error>
 
 namespace dpxcli {
@@ -48,6 +49,10 @@ std::optional<NumberedName> parse_pattern(const std::string& name, std::string& 
         return std::nullopt;
     }
     const std::string width = name.substr(pct + 1, i - pct - 1);
+    if (width.size() > 3 || (!width.empty() && std::stoi(width) > 18)) {
+        error = "unsupported pattern '" + name + "': frame numbers have at most 18 digits";
+        return std::nullopt;
+    }
     if (!width.empty() && width[0] != '0') {
         // %5d pads with spaces, which frame names never carry.
         error = "unsupported pattern '" + name + "': pad with zeros (%0" + width + "d)";
@@ -62,7 +67,9 @@ std::vector<std::string> regular_files(const fs::path& dir, std::string& error) 
     std::error_code ec;
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
          it.increment(ec))
-        if (it->is_regular_file(ec)) names.push_back(it->path().filename().string());
+        // Dot files (macOS ._ AppleDouble files among them) are never frames.
+        if (it->is_regular_file(ec) && !it->path().filename().string().starts_with('.'))
+            names.push_back(it->path().filename().string());
     if (ec) error = "cannot list " + dir.string() + ": " + ec.message();
     return names;
 }
@@ -137,25 +144,68 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
         return s;
     }
     std::sort(names.begin(), names.end(), natural_less);
-    for (const std::string& n : names) s.frames.push_back(dir / n);
 
-    // Holes only mean something when the names form one numbered run.
-    std::vector<int64_t> numbers;
-    std::optional<NumberedName> common;
-    bool one_width = true;
+    // A folder holds one numbered run: the prefix and suffix most names share
+    // around their last number. Anything else is refused, never silently
+    // taken with the gap check turned off.
+    // Letter case does not split a run (names copied through a case-blind
+    // volume keep their number either way).
+    const auto folded = [](std::string t) {
+        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return t;
+    };
+    std::vector<std::optional<NumberedName>> pieces;
+    std::map<std::pair<std::string, std::string>, size_t> shapes;
     for (const std::string& n : names) {
-        const auto piece = split_last_number(n);
-        if (!piece || (common && (piece->prefix != common->prefix || piece->suffix != common->suffix)))
-            return s;
-        one_width = one_width && (!common || piece->width == common->width);
-        if (!common) common = piece;
-        numbers.push_back(piece->number);
+        pieces.push_back(split_last_number(n));
+        if (pieces.back()) ++shapes[{folded(pieces.back()->prefix), folded(pieces.back()->suffix)}];
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    // Mixed widths (shot_9, shot_10) mean unpadded numbers.
-    if (!one_width) common->width = 0;
-    if (!accept_gaps) s.error = gap_error(dir, *common, numbers);
+    if (shapes.empty()) {
+        s.error = "no numbered frames in " + dir.string() + ": give the files one by one";
+        return s;
+    }
+    const auto run = std::max_element(shapes.begin(), shapes.end(),
+                                      [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    std::vector<std::string> odd;
+    NumberedName common{run.first, run.second, 0, 0};
+    int narrowest = 99;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!pieces[i] || folded(pieces[i]->prefix) != run.first || folded(pieces[i]->suffix) != run.second)
+            odd.push_back(names[i]);
+        else
+            narrowest = std::min(narrowest, pieces[i]->width);
+    }
+    if (!odd.empty()) {
+        std::string list;
+        for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
+        if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
+        s.error = dir.string() + " holds files outside its numbered run " + run.first + "#" + run.second +
+                  ": " + list + "; move them, or give a pattern such as " +
+                  (dir / (run.first + "%0" + std::to_string(narrowest) + "d" + run.second)).string();
+        return s;
+    }
+    // One numbering: the names must be the narrowest width's zero-padding of
+    // their numbers (f_008, f_010, f_1000 are; f_1 beside f_01 is not).
+    common.width = narrowest;
+    std::map<int64_t, std::string> by_number;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int64_t n = pieces[i]->number;
+        if (const auto seen = by_number.find(n); seen != by_number.end()) {
+            s.error = "frame " + std::to_string(n) + " is there twice in " + dir.string() + ": " +
+                      seen->second + " and " + names[i];
+            return s;
+        }
+        by_number[n] = names[i];
+        if (folded(common.name(n)) != folded(names[i])) {
+            s.error = dir.string() + " mixes zero-padding (" + names[i] + " beside " +
+                      by_number.begin()->second + "): give a pattern or the files one by one";
+            return s;
+        }
+    }
+    for (const std::string& n : names) s.frames.push_back(dir / n);
+    std::vector<int64_t> numbers;
+    for (const auto& [n, name] : by_number) numbers.push_back(n);
+    if (!accept_gaps) s.error = gap_error(dir, common, numbers);
     return s;
 }
 
@@ -179,12 +229,16 @@ bool natural_less(const std::string& a, const std::string& b) {
             i = ie;
             j = je;
         } else {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+            // Letter case does not order frames; it only breaks exact ties.
+            const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+            const int cb = std::tolower(static_cast<unsigned char>(b[j]));
+            if (ca != cb) return ca < cb;
             ++i;
             ++j;
         }
     }
-    return a.size() - i < b.size() - j;
+    if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+    return a < b;
 }
 
 Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options) {
@@ -195,19 +249,26 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
         const std::string name = path.filename().string();
         std::error_code ec;
         Sequence piece;
-        if (name.find('%') != std::string::npos) {
+        // A file or folder that exists is taken as what it is, % or not.
+        if (fs::is_directory(path, ec)) {
+            piece = directory_run(path, options.accept_gaps);
+        } else if (fs::exists(path, ec)) {
+            if (const auto p = split_last_number(name); p && inputs.size() == 1) {
+                // One numbered frame stands for its run from that frame on.
+                piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
+                if (piece.error.empty() && piece.frames.size() > 1)
+                    all.inferred = input + " stands for its run " + piece.frames.front().filename().string() +
+                                   " .. " + piece.frames.back().filename().string() + ", " +
+                                   std::to_string(piece.frames.size()) + " frames";
+            } else {
+                piece.frames.push_back(path);
+            }
+        } else if (name.find('%') != std::string::npos) {
             any_pattern = true;
             const auto p = parse_pattern(name, piece.error);
             if (p) piece = numbered_run(path.parent_path(), *p, options.start, options.accept_gaps, input);
-        } else if (fs::is_directory(path, ec)) {
-            piece = directory_run(path, options.accept_gaps);
-        } else if (!fs::exists(path, ec)) {
-            piece.error = "no such file or directory: " + input;
-        } else if (const auto p = split_last_number(name); p && inputs.size() == 1) {
-            // One numbered frame stands for its run from that frame on.
-            piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
         } else {
-            piece.frames.push_back(path);
+            piece.error = "no such file or directory: " + input;
         }
         if (!piece.error.empty()) return piece;
         all.frames.insert(all.frames.end(), piece.frames.begin(), piece.frames.end());

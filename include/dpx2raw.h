@@ -50,7 +50,7 @@ typedef enum ConvertStatus {
     status_output_unopened = 2, /* the output file cannot be opened for appending */
     status_ok = 3,              /* the frame was appended */
     status_not_dpx = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780 bytes */
-    status_seek_failed = 5,     /* the input cannot be moved past the image data (e.g. a pipe) */
+    status_seek_failed = 5,     /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
     status_short_image = 6,     /* fewer than width x height pixel words follow the data offset */
     status_write_failed = 7,    /* a write came up short; the output is cut back to its old length */
     status_size_mismatch = 8,   /* a requested size the frame cannot be brought to */
@@ -61,8 +61,10 @@ typedef enum ConvertStatus {
 /* Converts the DPX file at input_path and appends one frame to output_path.
  * target_height / target_width: requested size, 0 for none (height first).
  * out_width / out_height receive the size of the frame written, on status_ok only.
- * With flag_size_suffix, output_path is rewritten in place before the output is
- * opened and stays rewritten whatever the status; a host calling once per frame
+ * With flag_size_suffix, output_path is rewritten in place (the size comes from
+ * the file's header) before the output is opened, and stays rewritten with
+ * every later status; statuses 1 and 4, and 5 for a FIFO, return before the
+ * header is read and leave it untouched. A host calling once per frame
  * restores it before every call. Returns a ConvertStatus value. */
 DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char* output_path,
                                          int32_t flags, int32_t target_height,

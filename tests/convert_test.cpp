@@ -180,24 +180,54 @@ TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
 
 // These need POSIX: a FIFO, /dev/full, resource limits, fork and setuid.
 #ifndef _WIN32
-TEST_F(Convert, InputThatCannotSeekGives5) {
+// A FIFO gives 5 at once, with or without a writer, and nothing waits: the
+// output is not touched and the path is not rewritten.
+TEST_F(Convert, AFifoInputGives5AtOnceWithOrWithoutAWriter) {
     const std::string fifo = path("in.fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (bool writer : {false, true}) {
+        // Read-write keeps a writer present without blocking this thread.
+        const int held = writer ? open(fifo.c_str(), O_RDWR) : -1;
+        const CallResult r = call_convert(fifo, path("o.yuv"), flag_size_suffix);
+        if (held >= 0) close(held);
+        EXPECT_EQ(r.status, status_seek_failed) << writer;
+        EXPECT_EQ(r.output_path, path("o.yuv")) << writer;
+        EXPECT_FALSE(file_exists(path("o.yuv"))) << writer;
+    }
+}
+
+// A pipe is a FIFO without a name: the same 5 at once, its data unread.
+TEST_F(Convert, APipeInputGives5WithItsDataUnread) {
     DpxFixture fixture;
     fixture.width = 2;
     fixture.height = 2;
     const auto bytes = make_dpx(fixture);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
     std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            EXPECT_EQ(write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-            close(fd);
-        }
+        EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        close(fds[1]);
     });
-    const CallResult r = call_convert(fifo, path("o.yuv"));
+    const CallResult r = call_convert("/proc/self/fd/" + std::to_string(fds[0]), path("o.yuv"));
+    std::vector<uint8_t> left(bytes.size() + 1);
+    size_t got = 0;
+    for (ssize_t n; (n = read(fds[0], left.data() + got, left.size() - got)) > 0;) got += size_t(n);
     writer.join();
+    close(fds[0]);
     EXPECT_EQ(r.status, status_seek_failed);
-    EXPECT_EQ(file_size(path("o.yuv")), 0);
+    EXPECT_EQ(got, bytes.size());
+    EXPECT_FALSE(file_exists(path("o.yuv")));
+}
+
+// A header claiming more than a file system can seek over is a short
+// regular file, not a stream that cannot seek.
+TEST_F(Convert, AClaimBeyondTheLargestFileGives6) {
+    DpxFixture fixture;
+    fixture.width = 4194304;
+    fixture.height = 4194304;
+    fixture.words.assign(16, 0);
+    write_dpx(path("huge.dpx"), fixture);
+    EXPECT_EQ(call_convert(path("huge.dpx"), path("o.yuv")).status, status_short_image);
 }
 
 TEST_F(Convert, FullDiskGives7) {

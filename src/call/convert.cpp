@@ -54,10 +54,13 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
                       int32_t* out_width, int32_t* out_height) {
     // Read-only is enough: the input is never written, and archive media is
     // often mounted read-only.
-    File in = open_file(input_path, "rb");
+    File in = open_input(input_path);
     // A directory opens on some C libraries but is no file to read: the same
     // status on every platform.
     if (!in || is_directory(in.get())) return status_input_unopened;
+    // A FIFO can never seek, as a pipe cannot: 5 at once, before anything
+    // is read or touched, whether or not a writer is there.
+    if (is_fifo(in.get())) return status_seek_failed;
     // Unbuffered: every read below is one large request straight into its
     // destination, with no copy through the stream's buffer.
     std::setvbuf(in.get(), nullptr, _IONBF, 0);

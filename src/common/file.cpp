@@ -6,6 +6,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 #endif
@@ -27,14 +28,33 @@ bool truncate_file(std::FILE* f, int64_t length) {
 #endif
 
 #if defined(_WIN32)
-bool is_directory(std::FILE* f) {
+File open_input(const char* path) { return open_file(path, "rb"); }
+static int mode_of(std::FILE* f) {
     struct _stat64 st;
-    return _fstat64(_fileno(f), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR;
+    return _fstat64(_fileno(f), &st) == 0 ? int(st.st_mode & _S_IFMT) : 0;
 }
+bool is_directory(std::FILE* f) { return mode_of(f) == _S_IFDIR; }
+bool is_regular(std::FILE* f) { return mode_of(f) == _S_IFREG; }
+bool is_fifo(std::FILE* f) { return mode_of(f) == _S_IFIFO; }
 #else
-bool is_directory(std::FILE* f) {
+File open_input(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // Reads block again as usual; only the open had to not wait.
+    const int fl = fcntl(fd, F_GETFL);
+    std::FILE* f = fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return File(f);
+}
+static mode_t mode_of(std::FILE* f) {
     struct stat st;
-    return fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode);
+    return fstat(fileno(f), &st) == 0 ? st.st_mode : 0;
+}
+bool is_directory(std::FILE* f) { return S_ISDIR(mode_of(f)); }
+bool is_regular(std::FILE* f) { return S_ISREG(mode_of(f)); }
+bool is_fifo(std::FILE* f) {
+    const mode_t m = mode_of(f);
+    return S_ISFIFO(m) || S_ISSOCK(m);
 }
 #endif
 

@@ -15,8 +15,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 inline File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
 
+// Opens a file for reading without waiting: fopen on a FIFO would block
+// until some writer opens it, and the host with it.
+File open_input(const char* path);
+
 // True for a stream opened on a directory, which glibc's fopen allows.
 bool is_directory(std::FILE* f);
+// True for a regular file (which can always seek within its length).
+bool is_regular(std::FILE* f);
+// True for a FIFO or socket: a stream that can never seek.
+bool is_fifo(std::FILE* f);
 bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);

@@ -44,10 +44,15 @@ ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info) {
     const int64_t bytes = fits ? int64_t(4 * n) : INT64_MAX;
 
     // The probe refuses streams that cannot seek (pipes) before anything else.
-    // A size past 64 bits cannot even be probed; a zero move still tells a pipe.
-    const int64_t probe = fits ? bytes : 0;
-    if (!seek_cur(f, probe)) return status_seek_failed;
-    seek_cur(f, -probe);
+    // A size past 64 bits cannot even be probed; a zero move still tells a
+    // pipe. A regular file can always seek within its length, and a file
+    // system may refuse a move past its largest file size: such a file is
+    // simply short (6), so it is measured instead of probed.
+    if (!is_regular(f)) {
+        const int64_t probe = fits ? bytes : 0;
+        if (!seek_cur(f, probe)) return status_seek_failed;
+        seek_cur(f, -probe);
+    }
 
     // Never allocate on the header's word: the data must really be there.
     const int64_t here = tell(f);

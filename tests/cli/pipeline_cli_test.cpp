@@ -109,7 +109,8 @@ TEST_F(Pipe, AFailingFrameWithManyWorkersLeavesExactlyTheFramesBeforeIt) {
 }
 
 TEST_F(Pipe, StandardOutputCarriesTheFramesAndAClosedPipeEndsTheRunWithOneLine) {
-    const fs::path seq = sample("seq", 12, "64x36");
+    // Far more than a pipe buffers, so the reader leaves while frames remain.
+    const fs::path seq = sample("seq", 12, "320x180");
     ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "file.raw")).code, 0);
     const Outcome r = sh("{} convert " + q(seq) + " -j 4 -o - > " + q(dir / "piped.raw"));
     EXPECT_EQ(r.code, 0) << r.err;
