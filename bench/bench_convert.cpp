@@ -506,7 +506,9 @@ double time_command(const SeqPeer& p, const fs::path& out, size_t bytes) {
 }
 
 void run_sequence_table(unsigned cores) {
-    // The tool's own default caps its workers at 16; -j N asks for the same.
+    // -j N asks for one worker per core (at most 16); the tool's default
+    // starts only as many as keep its writer busy, which is the run the goal
+    // is about: what a user who gives no -j gets.
     const int jobs = int(std::clamp(cores, 1u, 16u));
     const FrameSet in = make_frame_set(scratch_dir / "seq", 1920, 1080, seq_frames, true, false);
     const fs::path out = scratch_dir / "seq" / "out.yuv";
@@ -515,6 +517,7 @@ void run_sequence_table(unsigned cores) {
     const std::string ff_tail = " -f image2 -i '" + (in.dir / "sample_%05d.dpx").string() +
                                 "' -pix_fmt yuv420p -f rawvideo" + q_out;
     std::vector<SeqPeer> peers = {{"dpx2raw convert -j 1", tool + " -j 1"},
+                                  {"dpx2raw convert (default -j)", tool},
                                   {"dpx2raw convert -j " + std::to_string(jobs), tool + " -j " + std::to_string(jobs)}};
     if (have_ffmpeg) {
         peers.push_back({"ffmpeg -threads 1", "ffmpeg -v error -nostdin -y -threads 1" + ff_tail});
@@ -540,12 +543,12 @@ void run_sequence_table(unsigned cores) {
         "median of %d rounds.\n",
         seq_frames, cores, seq_rounds);
     for (const SeqPeer& p : peers) std::printf("%-28s %8.1f fps\n", p.label.c_str(), p.fps);
-    const std::string ratio_label = "ratio -j " + std::to_string(jobs) + " / faster ffmpeg";
+    const std::string ratio_label = "ratio default -j / faster ffmpeg";
     if (!have_ffmpeg) {
         std::printf("%-28s %8s     goal >=10 x (on 8 or more cores)  n/a\n", ratio_label.c_str(), "n/a");
         return;
     }
-    const double ratio = peers[1].fps / std::max(peers[2].fps, peers[3].fps);
+    const double ratio = peers[1].fps / std::max(peers[3].fps, peers[4].fps);
     std::printf("%-28s %8.2f x   goal >=10 x (on 8 or more cores)  %s\n", ratio_label.c_str(), ratio,
                 cores < 8 ? "n/a" : ratio >= 10 ? "pass" : "FAIL");
 }

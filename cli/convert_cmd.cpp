@@ -431,15 +431,17 @@ int run_convert(const ConvertOptions& o) {
     request.height = o.height;
     request.format = layout.value;
     request.check_layout = !o.any_dpx;
-    uint64_t estimate = 0;
+    uint64_t estimate = 0, input_bytes = 0;
     {
         std::string error;
         const auto h = read_dpx_header(seq.frames.front(), error);
         const int64_t w = o.width ? o.width : h ? h->width : 0, hh = o.height ? o.height : h ? h->height : 0;
         estimate = frame_bytes(layout.value, int32_t(std::min<int64_t>(w, INT32_MAX)),
                                int32_t(std::min<int64_t>(hh, INT32_MAX)));
+        input_bytes = h ? h->file_bytes : 0;
     }
-    const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(), seq.frames.size(), estimate);
+    const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(input_bytes, estimate),
+                                  seq.frames.size(), estimate);
 
     ignore_broken_pipes();
     catch_stop_signals();

@@ -103,9 +103,10 @@ private:
     bool temporary_ = false;
 };
 
-int default_jobs() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 16u));
+int default_jobs(uint64_t input_bytes, uint64_t output_bytes) {
+    const uint64_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    const uint64_t ratio = output_bytes ? (input_bytes + output_bytes - 1) / output_bytes : cores;
+    return int(std::clamp<uint64_t>(2 + ratio, 1, cores));
 }
 
 FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& request, int jobs)
@@ -116,7 +117,8 @@ FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& 
         if (!out->open(error_)) return;
         outputs_.push_back(std::move(out));
     }
-    for (int k = 0; k < std::max(jobs, 1); ++k) workers_.emplace_back([this] { work(); });
+    jobs_ = size_t(std::max(jobs, 1));
+    for (size_t k = 0; k < jobs_; ++k) workers_.emplace_back([this] { work(); });
 }
 
 FramePool::~FramePool() {
@@ -139,7 +141,7 @@ void FramePool::work() {
             // frame i's slot (and private output) is free once frame
             // i - window is written.
             changed_.wait(lock, [&] { return stopping_ || next_ >= frames_.size() || next_ < released_ + window_; });
-            if (stopping_ || next_ >= frames_.size()) return;
+            if (stopping_ || next_ >= frames_.size()) break;
             i = next_++;
         }
         PrivateOutput& out = *outputs_[i % window_];
@@ -173,6 +175,13 @@ void FramePool::work() {
         s.ready = true;
         changed_.notify_all();
     }
+    // Hand the frames' pages back in parallel once the writer is done with
+    // them, rather than one file after another when the pool closes.
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return stopping_ || released_ >= frames_.size(); });
+    const size_t me = cleaners_++;
+    lock.unlock();
+    for (size_t k = me; k < outputs_.size(); k += jobs_) outputs_[k]->empty_it();
 }
 
 bool FramePool::take(size_t i, FrameResult& out, const volatile std::sig_atomic_t& stop_waiting) {

@@ -79,12 +79,17 @@ private:
     size_t next_ = 0;   // the next frame a worker takes
     size_t released_ = 0;  // frames the writer is done with
     bool stopping_ = false;
+    size_t cleaners_ = 0;
+    size_t jobs_ = 0;
     std::vector<std::thread> workers_;
     std::vector<std::unique_ptr<PrivateOutput>> outputs_;
     std::string error_;
 };
 
-// The number of workers to use by default: one per core, at most 16.
-int default_jobs();
+// The number of workers to use by default for frames of these sizes: as
+// many as keep the one writer busy and no more, since idle workers only
+// compete with it for memory. A worker's time grows with the input it reads,
+// the writer's with the output it writes; at most one per core, and 16.
+int default_jobs(uint64_t input_bytes, uint64_t output_bytes);
 
 }  // namespace dpxcli

@@ -73,8 +73,8 @@ int run(int argc, char** argv) {
         ->required();
     conv->add_option("-o,--output", co.output, "the raw file to write; - for standard output")->required();
     conv->add_option("-j,--jobs", co.jobs,
-                     "frames converted at once (default: one per core, at most 16); the output "
-                     "is the same for every number")
+                     "frames converted at once (default: as many as keep the writer busy, at most "
+                     "one per core); the output is the same for every number")
         ->check(CLI::Range(1, 256));
     std::string range_text;
     conv->add_option("--frames", range_text,
