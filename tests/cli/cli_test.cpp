@@ -3,6 +3,8 @@
 // whatever it writes and only catch what the tool adds or loses.
 
 #include <gtest/gtest.h>
+
+#include "cli_util.h"
 #include <stdlib.h>
 #include <sys/wait.h>
 
@@ -17,7 +19,7 @@
 #include "dpx2raw.h"
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using clitest::Bytes;
 
 namespace {
 
@@ -26,16 +28,8 @@ struct Outcome {
     std::string out, err;
 };
 
-std::string q(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-Bytes read_bytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using clitest::q;
+using clitest::read_bytes;
 
 std::string read_text(const fs::path& p) {
     const Bytes b = read_bytes(p);

@@ -4,6 +4,8 @@
 // what the parallel writer, the stream formats and the resume logic change.
 
 #include <gtest/gtest.h>
+
+#include "cli_util.h"
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,20 +23,12 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using clitest::Bytes;
 
 namespace {
 
-std::string q(const std::string& s) {
-    std::string r = "'";
-    for (char c : s) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return r + "'";
-}
-
-Bytes read_bytes(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
+using clitest::q;
+using clitest::read_bytes;
 
 class Pipe : public ::testing::Test {
 protected:
