@@ -209,17 +209,6 @@ void catch_stop_signals() {
 #endif
 }
 
-// The number in a frame's name: its last run of digits.
-std::optional<int64_t> frame_number(const fs::path& frame) {
-    const std::string name = frame.filename().string();
-    const size_t end = name.find_last_of("0123456789");
-    if (end == std::string::npos) return std::nullopt;
-    size_t begin = end;
-    while (begin > 0 && std::isdigit(static_cast<unsigned char>(name[begin - 1]))) --begin;
-    if (end + 1 - begin > 18) return std::nullopt;
-    return std::stoll(name.substr(begin, end + 1 - begin));
-}
-
 // The frames a --frames range keeps, or an error.
 std::string select_range(std::vector<fs::path>& frames, const FrameRange& range) {
     std::vector<fs::path> kept;

@@ -211,6 +211,11 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
 
 }  // namespace
 
+std::optional<int64_t> frame_number(const fs::path& frame) {
+    const auto p = split_last_number(frame.filename().string());
+    return p ? std::optional<int64_t>(p->number) : std::nullopt;
+}
+
 bool natural_less(const std::string& a, const std::string& b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {

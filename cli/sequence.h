@@ -32,6 +32,9 @@ struct Sequence {
 
 Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options);
 
+// The number in a frame's name: its last run of digits (at most 18).
+std::optional<int64_t> frame_number(const std::filesystem::path& frame);
+
 // Digit runs compare by value, everything else character by character.
 bool natural_less(const std::string& a, const std::string& b);
 

@@ -29,22 +29,15 @@ ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t targ
     }
     const uint32_t w = uint32_t(size.width), h = uint32_t(size.height);
     if (flags & flag_centre_crop) {
-        // Compared unsigned, so a negative size never fits.
-        if (h > info.height || w > info.width) return status_crop_too_large;
-        // The halving of the window truncates, so an odd margin leaves the
-        // extra row or column below and to the right when the source is even.
-        plan = {FramePlan::crop, w, h, (info.height >> 1) - uint32_t(size.height / 2),
-                (info.width >> 1) - uint32_t(size.width / 2)};
+        const CentreWindow win = centre_window(info.width, info.height, size.width, size.height);
+        if (!win.fits) return status_crop_too_large;
+        plan = {FramePlan::crop, w, h, win.top, win.left};
         return status_ok;
     }
     // Scaling needs at least one source sample to read.
     if (uint64_t(info.width) * info.height == 0) return status_size_mismatch;
     plan = {FramePlan::scale, w, h, 0, 0};
     return status_ok;
-}
-
-bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes) {
-    return bytes == 0 || std::fwrite(data, 1, size_t(bytes), out) == size_t(bytes);
 }
 
 }  // namespace

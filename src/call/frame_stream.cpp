@@ -97,9 +97,7 @@ class ScalePass {
 public:
     ScalePass(const Kernels& k, const DpxInfo& info, const FramePlan& plan, const FrameSink& sink)
         : k_(k), sink_(sink), sw_(info.width), sh_(info.height), dw_(plan.width), dh_(plan.height) {
-        const ScaleStep sy = scale_step(sh_, dh_);
-        qy_ = sy.q;
-        fy_ = int32_t(sy.f);
+        sy_ = scale_step(sh_, dh_);
     }
 
     ConvertStatus allocate() {
@@ -115,7 +113,7 @@ public:
     }
 
     // Only rows at or below the pending output row's top row are still used.
-    bool wanted(uint32_t y) const { return oy_ < dh_ && y >= ys_; }
+    bool wanted(uint32_t y) const { return oy_ < dh_ && y >= walk_.at; }
     uint8_t* source_plane(int p) { return src_.get() + size_t(p) * src_stride_; }
 
     void row_done(uint32_t y) {
@@ -123,7 +121,7 @@ public:
         uint8_t* slot = this->slot(y % 2);
         for (int p = 0; p < 3; ++p)
             k_.hscale(source_plane(p), sw_, taps_, slot + size_t(p) * dw_, dw_);
-        while (oy_ < dh_ && ys_ <= y && (wb_ == 0 || ys_ + 1 <= y)) emit();
+        while (oy_ < dh_ && walk_.at <= y && (walk_.far == 0 || walk_.at + 1 <= y)) emit();
     }
 
     bool finished() const { return oy_ == dh_; }
@@ -132,42 +130,33 @@ private:
     uint8_t* slot(uint32_t i) { return rows_.get() + size_t(i) * 3 * dw_; }
 
     void emit() {
-        const uint8_t* top = slot(ys_ % 2);
+        const uint8_t* top = slot(walk_.at % 2);
         const uint8_t* plane[3];
-        if (wb_ == 0) {  // the bottom row has weight 0: the top row is the result
+        if (walk_.far == 0) {  // the bottom row has weight 0: the top row is the result
             for (int p = 0; p < 3; ++p) plane[p] = top + size_t(p) * dw_;
         } else {
-            const uint8_t* bottom = slot((ys_ + 1) % 2);
+            const uint8_t* bottom = slot((walk_.at + 1) % 2);
             uint8_t* blend = slot(2);
             for (int p = 0; p < 3; ++p) {
                 const size_t o = size_t(p) * dw_;
-                k_.vblend(top + o, bottom + o, uint32_t(wb_), blend + o, dw_);
+                k_.vblend(top + o, bottom + o, uint32_t(walk_.far), blend + o, dw_);
                 plane[p] = blend + o;
             }
         }
         sink_.planes(oy_, plane[0], plane[1], plane[2]);
-        // The vertical walk of scale_plane.
         ++oy_;
-        ys_ += qy_;
-        wt_ -= fy_;
-        wb_ += fy_;
-        if (wt_ <= 0) {
-            ys_ += 1;
-            wt_ += 16384;
-            wb_ -= 16384;
-        }
+        walk_.step(sy_);  // the vertical walk of scale_plane
     }
 
     const Kernels& k_;
     const FrameSink& sink_;
     uint32_t sw_, sh_, dw_, dh_;
-    uint32_t qy_;
-    int32_t fy_;
+    ScaleStep sy_;
     ColumnTaps taps_;
     size_t src_stride_ = 0;
     std::unique_ptr<uint8_t[]> src_, rows_;
-    uint32_t oy_ = 0, ys_ = 0;
-    int32_t wt_ = 16384, wb_ = 0;
+    uint32_t oy_ = 0;
+    AxisWalk walk_;  // at = ys, far = wb
 };
 
 ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, const FramePlan& plan,

@@ -4,12 +4,12 @@
 
 namespace dpx2raw {
 
-namespace {
-
 bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes) {
     // One request per block; size_t cannot wrap since the block exists in memory.
     return bytes == 0 || std::fwrite(data, 1, size_t(bytes), out) == size_t(bytes);
 }
+
+namespace {
 
 // Odd sizes round up, as in the I420 that ffmpeg and libyuv read: the last
 // column and row of chroma come from partial 2 x 2 blocks.

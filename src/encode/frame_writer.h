@@ -7,6 +7,9 @@
 
 namespace dpx2raw {
 
+// Writes bytes as one request; false if it came up short.
+bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes);
+
 // Bytes one frame takes in the given layout (0 for a 0 x 0 frame).
 uint64_t frame_bytes(uint32_t width, uint32_t height, int32_t format);
 

@@ -29,19 +29,19 @@ SizeDecision decide_target_size(int32_t target_width, int32_t target_height, int
     return {SizeDecision::resize, int32_t(sw), int32_t(sh)};
 }
 
-static bool window_fits(const PlaneSet& src, int32_t width, int32_t height) {
-    // Compared unsigned, so a negative size never fits.
-    return uint32_t(height) <= src.height && uint32_t(width) <= src.width;
+CentreWindow centre_window(uint32_t source_width, uint32_t source_height, int32_t width,
+                           int32_t height) {
+    const bool fits = uint32_t(height) <= source_height && uint32_t(width) <= source_width;
+    // The halving of the window truncates, so an odd margin leaves the extra
+    // row or column below and to the right when the source is even.
+    return {fits, (source_height >> 1) - uint32_t(height / 2), (source_width >> 1) - uint32_t(width / 2)};
 }
 
 ConvertStatus crop_centre(const PlaneSet& src, int32_t width, int32_t height, PlaneSet& dst) {
-    if (!window_fits(src, width, height)) return status_crop_too_large;
-    // The halving of the window truncates, so an odd margin leaves the extra
-    // row or column below and to the right when the source is even.
-    const uint32_t top = (src.height >> 1) - uint32_t(height / 2);
-    const uint32_t left = (src.width >> 1) - uint32_t(width / 2);
+    const CentreWindow win = centre_window(src.width, src.height, width, height);
+    if (!win.fits) return status_crop_too_large;
     for (int p = 0; p < 3; ++p) {
-        const uint8_t* s = src.plane(p) + size_t(top) * src.width + left;
+        const uint8_t* s = src.plane(p) + size_t(win.top) * src.width + win.left;
         uint8_t* d = dst.plane(p);
         for (int32_t r = 0; r < height; ++r)
             std::memcpy(d + size_t(r) * uint32_t(width), s + size_t(r) * src.width, size_t(width));
@@ -51,7 +51,7 @@ ConvertStatus crop_centre(const PlaneSet& src, int32_t width, int32_t height, Pl
 
 ConvertStatus resize_frame(PlaneSet& frame, int32_t width, int32_t height, int32_t flags) {
     const bool crop = flags & flag_centre_crop;
-    if (crop && !window_fits(frame, width, height)) return status_crop_too_large;
+    if (crop && !centre_window(frame.width, frame.height, width, height).fits) return status_crop_too_large;
     // Scaling needs at least one source sample to read.
     if (!crop && frame.plane_size() == 0) return status_size_mismatch;
     PlaneSet out;

@@ -16,6 +16,15 @@ struct SizeDecision {
 SizeDecision decide_target_size(int32_t target_width, int32_t target_height, int32_t flags,
                                 uint32_t source_width, uint32_t source_height);
 
+// The centred W x H window of a source: whether it fits (compared unsigned,
+// so a negative size never does) and where it starts.
+struct CentreWindow {
+    bool fits;
+    uint32_t top, left;
+};
+CentreWindow centre_window(uint32_t source_width, uint32_t source_height, int32_t width,
+                           int32_t height);
+
 // Copies the centred W x H window of src into dst (already W x H).
 ConvertStatus crop_centre(const PlaneSet& src, int32_t width, int32_t height, PlaneSet& dst);
 

@@ -22,6 +22,25 @@ inline ScaleStep scale_step(uint32_t s, uint32_t d) {
     return {uint32_t(span / steps), uint32_t(r * 16384 / steps)};
 }
 
+// The walk along one axis, one output sample at a time: the source position
+// and the weights of its two taps (near + far = 16384). The far weight
+// carries into the position when the near one runs out.
+struct AxisWalk {
+    uint32_t at = 0;
+    int32_t near = 16384, far = 0;
+
+    void step(const ScaleStep& s) {
+        at += s.q;
+        near -= int32_t(s.f);
+        far += int32_t(s.f);
+        if (near <= 0) {
+            at += 1;
+            near += 16384;
+            far -= 16384;
+        }
+    }
+};
+
 // Writes dst_width bytes per destination row and leaves each row's tail up to
 // dst_stride untouched. Never reads outside src_height rows of src_width bytes.
 void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t src_height,

@@ -10,19 +10,10 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
     if (!x || !w) return status_no_memory;
     // The same walk as scale_plane's inner loop, recorded once per call.
     const ScaleStep sx = scale_step(src_width, dst_width);
-    uint32_t xs = 0;
-    int32_t wl = 16384, wr = 0;
-    for (uint32_t k = 0; k < dst_width; ++k) {
-        x[k] = xs;
-        w[k] = uint32_t(wl) | uint32_t(wr) << 16;
-        xs += sx.q;
-        wl -= int32_t(sx.f);
-        wr += int32_t(sx.f);
-        if (wl <= 0) {
-            xs += 1;
-            wl += 16384;
-            wr -= 16384;
-        }
+    AxisWalk walk;
+    for (uint32_t k = 0; k < dst_width; ++k, walk.step(sx)) {
+        x[k] = walk.at;
+        w[k] = uint32_t(walk.near) | uint32_t(walk.far) << 16;
     }
     const uint32_t count = dst_width / 8;
     auto blocks = std::unique_ptr<TapBlock[]>(new (std::nothrow) TapBlock[count ? count : 1]);
