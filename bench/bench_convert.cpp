@@ -486,7 +486,9 @@ const Case cases[] = {
 // against ffmpeg doing the same job. Wall time includes process start-up.
 
 #ifdef DPX2RAW_CLI
-constexpr int seq_frames = 48, seq_rounds = 3;
+// Whole commands on a shared machine spread widely from run to run: more
+// rounds than the first table, so the median is a typical run.
+constexpr int seq_frames = 48, seq_rounds = 9;
 
 struct SeqPeer {
     std::string label, cmd;
@@ -556,7 +558,9 @@ void run_sequence_table(unsigned cores) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "sequence": only the second table, for work on the tool alone.
+    const bool sequence_only = argc > 1 && std::string(argv[1]) == "sequence";
     // One core for every peer, ffmpeg included (children inherit the mask),
     // so no peer gains from threads and none migrates mid-frame. The highest
     // allowed CPU: the same one run after run, and not CPU 0, which usually
@@ -572,20 +576,22 @@ int main() {
 
     fs::create_directories(scratch_dir);
     std::vector<Row> rows;
-    // Set by set, so only one sequence occupies the disk and the cache at a time.
-    for (const auto& [w, h, frames] : {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
-        for (bool be : {true, false})
-            for (bool random : {false, true}) {
-                const FrameSet in = make_frame_set(scratch_dir, w, h, frames, be, random);
-                for (const Case& c : cases) {
-                    if (c.src_w != w || c.src_h != h) continue;
-                    std::fprintf(stderr, "bench: %s, %s, %s\n", c.name, be ? "BE" : "LE",
-                                 random ? "random" : "sample");
-                    rows.push_back(run_row(in, c, scratch_dir));
+    if (!sequence_only) {
+        // Set by set, so only one sequence occupies the disk and the cache at a time.
+        for (const auto& [w, h, frames] : {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
+            for (bool be : {true, false})
+                for (bool random : {false, true}) {
+                    const FrameSet in = make_frame_set(scratch_dir, w, h, frames, be, random);
+                    for (const Case& c : cases) {
+                        if (c.src_w != w || c.src_h != h) continue;
+                        std::fprintf(stderr, "bench: %s, %s, %s\n", c.name, be ? "BE" : "LE",
+                                     random ? "random" : "sample");
+                        rows.push_back(run_row(in, c, scratch_dir));
+                    }
                 }
-            }
-    fs::remove_all(scratch_dir);
-    print_table(rows, core);
+        fs::remove_all(scratch_dir);
+        print_table(rows, core);
+    }
 #ifdef DPX2RAW_CLI
     // Restored only now, after the first table (print_table still times
     // AR30ToARGB pinned): the sequence table's children inherit the mask, and

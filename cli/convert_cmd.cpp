@@ -265,7 +265,7 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
         error = "cannot read the size of " + target.string();
         return at;
     }
-    uintmax_t header = 0, frame = r.fd >= 0 ? r.size : r.bytes.size();
+    uintmax_t header = 0, frame = r.size;
     if (y4m && size > 0) {
         const std::string want = y4m_header(r.width, r.height, o.fps, format);
         std::ifstream f(target, std::ios::binary);
@@ -519,7 +519,7 @@ int run_convert(const ConvertOptions& o) {
             }
             const int64_t length = out->length();
             Output::Wrote w = Output::Wrote::whole;
-            uint64_t frame_size = r.fd >= 0 ? r.size : r.bytes.size();
+            uint64_t frame_size = r.size;
             if (y4m) {
                 // The header goes first into an empty stream; a resumed one has it.
                 std::string head = length > 0 || (s.frames > 0 && length < 0)
@@ -530,7 +530,7 @@ int run_convert(const ConvertOptions& o) {
                 frame_size += head.size();
             }
             if (w == Output::Wrote::whole)
-                w = r.fd >= 0 ? out->write_from(r.fd, r.size) : out->write(r.bytes.data(), r.bytes.size());
+                w = out->write(r.data, size_t(r.size));
             pool.release(i);
             if (w == Output::Wrote::reader_gone) {
                 reader_gone = true;

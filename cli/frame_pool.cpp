@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <random>
 
 #include "dpx2raw.h"
@@ -17,6 +17,54 @@
 namespace dpxcli {
 
 namespace fs = std::filesystem;
+
+// Where a frame waits for the writer: memory kept for the whole run, so no
+// frame pays for fresh pages, and on Linux asked for in huge pages, which
+// the writer copies from with a fraction of the page walks. Only the writer
+// is serial, so the copy into here is done by the workers to spare it.
+class SlotBuffer {
+public:
+    SlotBuffer() = default;
+    SlotBuffer(const SlotBuffer&) = delete;
+    SlotBuffer& operator=(const SlotBuffer&) = delete;
+    ~SlotBuffer() { release(); }
+
+    uint8_t* data() { return data_; }
+
+    bool reserve(uint64_t n) {
+        if (n <= capacity_) return true;
+        release();
+#if defined(__linux__)
+        constexpr uint64_t huge = uint64_t(2) << 20;
+        const uint64_t bytes = (n + huge - 1) / huge * huge;
+        void* p = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return false;
+        madvise(p, size_t(bytes), MADV_HUGEPAGE);  // a hint; plain pages work too
+        data_ = static_cast<uint8_t*>(p);
+#else
+        const uint64_t bytes = n;
+        data_ = new (std::nothrow) uint8_t[size_t(bytes)];
+        if (!data_) return false;
+#endif
+        capacity_ = bytes;
+        return true;
+    }
+
+private:
+    void release() {
+        if (!data_) return;
+#if defined(__linux__)
+        munmap(data_, size_t(capacity_));
+#else
+        delete[] data_;
+#endif
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+
+    uint8_t* data_ = nullptr;
+    uint64_t capacity_ = 0;
+};
 
 // Where one worker's convert call appends its frame. On Linux an in-memory
 // file reached through /proc/self/fd: it has no name to leave behind, whatever
@@ -59,7 +107,6 @@ public:
     }
 
     const std::string& path() const { return path_; }
-    int fd() const { return fd_; }
 
     bool empty_it() {
 #if defined(__linux__)
@@ -70,34 +117,37 @@ public:
         return !ec;
     }
 
-    uint64_t size() const {
-#if defined(__linux__)
-        struct stat st;
-        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) return uint64_t(st.st_size);
-#endif
-        return 0;
-    }
-
-    bool read_all(std::vector<uint8_t>& bytes) {
+    // Copies the frame into this slot's buffer and empties the private
+    // output, so its pages go back while the frame waits for the writer.
+    bool move_out(const uint8_t*& data, uint64_t& size) {
+        SlotBuffer& to = buffer_;
 #if defined(__linux__)
         if (fd_ >= 0) {
             struct stat st;
-            if (::fstat(fd_, &st) != 0) return false;
-            bytes.resize(size_t(st.st_size));
-            for (size_t at = 0; at < bytes.size();) {
-                const ssize_t n = ::pread(fd_, bytes.data() + at, bytes.size() - at, off_t(at));
+            if (::fstat(fd_, &st) != 0 || !to.reserve(uint64_t(st.st_size))) return false;
+            size = uint64_t(st.st_size);
+            for (uint64_t at = 0; at < size;) {
+                const ssize_t n = ::pread(fd_, to.data() + at, size_t(size - at), off_t(at));
                 if (n <= 0) return false;
-                at += size_t(n);
+                at += uint64_t(n);
             }
-            return true;
+            data = to.data();
+            return empty_it();
         }
 #endif
+        std::error_code ec;
+        const uintmax_t n = fs::file_size(path_, ec);
+        if (ec || !to.reserve(n)) return false;
         std::ifstream f(path_, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(f), {});
-        return bool(f) || f.eof();
+        size = n;
+        if (!f.read(reinterpret_cast<char*>(to.data()), std::streamsize(n))) return false;
+        f.close();
+        data = to.data();
+        return empty_it();
     }
 
 private:
+    SlotBuffer buffer_;
     int fd_ = -1;
     std::string path_;
     bool temporary_ = false;
@@ -117,8 +167,7 @@ FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& 
         if (!out->open(error_)) return;
         outputs_.push_back(std::move(out));
     }
-    jobs_ = size_t(std::max(jobs, 1));
-    for (size_t k = 0; k < jobs_; ++k) workers_.emplace_back([this] { work(); });
+    for (int k = 0; k < std::max(jobs, 1); ++k) workers_.emplace_back([this] { work(); });
 }
 
 FramePool::~FramePool() {
@@ -160,14 +209,7 @@ void FramePool::work() {
         } else {
             r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,
                                request_.height, request_.width, request_.format, &r.width, &r.height);
-            if (r.status == status_ok) {
-                if (out.fd() >= 0) {
-                    r.fd = out.fd();
-                    r.size = out.size();
-                } else if (!out.read_all(r.bytes)) {
-                    r.status = status_output_unopened;
-                }
-            }
+            if (r.status == status_ok && !out.move_out(r.data, r.size)) r.status = status_output_unopened;
         }
         std::lock_guard lock(mutex_);
         Slot& s = slots_[i % window_];
@@ -175,13 +217,6 @@ void FramePool::work() {
         s.ready = true;
         changed_.notify_all();
     }
-    // Hand the frames' pages back in parallel once the writer is done with
-    // them, rather than one file after another when the pool closes.
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return stopping_ || released_ >= frames_.size(); });
-    const size_t me = cleaners_++;
-    lock.unlock();
-    for (size_t k = me; k < outputs_.size(); k += jobs_) outputs_[k]->empty_it();
 }
 
 bool FramePool::take(size_t i, FrameResult& out, const volatile std::sig_atomic_t& stop_waiting) {

@@ -31,11 +31,9 @@ constexpr int32_t status_not_rgb10 = -1;
 struct FrameResult {
     int32_t status = 0;
     int32_t width = 0, height = 0;  // of the frame written, on success
-    // Where the frame's bytes are: an open file of `size` bytes from offset 0
-    // (the private output, valid until release), or else in `bytes`.
-    int fd = -1;
+    // The frame's bytes, valid until the writer releases the frame.
+    const uint8_t* data = nullptr;
     uint64_t size = 0;
-    std::vector<uint8_t> bytes;
     std::string note;  // with status_not_rgb10: the field at fault
 };
 
@@ -79,8 +77,6 @@ private:
     size_t next_ = 0;   // the next frame a worker takes
     size_t released_ = 0;  // frames the writer is done with
     bool stopping_ = false;
-    size_t cleaners_ = 0;
-    size_t jobs_ = 0;
     std::vector<std::thread> workers_;
     std::vector<std::unique_ptr<PrivateOutput>> outputs_;
     std::string error_;

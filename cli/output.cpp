@@ -15,11 +15,6 @@
 #endif
 #if defined(__linux__)
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/sendfile.h>
-
-#include <algorithm>
-#include <vector>
 #endif
 
 namespace dpxcli {
@@ -55,9 +50,6 @@ bool Output::open(const std::string& path, std::string& error) {
 #endif
     } else {
 #if defined(__linux__)
-        // Not O_APPEND: the kernel's file-to-file copy refuses appending
-        // files. This is the only writer, so writing from the end it had at
-        // the start is appending all the same.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0 || (::lseek(fd, 0, SEEK_END) < 0 && errno != ESPIPE) || !(file_ = fdopen(fd, "wb"))) {
             error = std::strerror(errno);
@@ -100,44 +92,6 @@ Output::Wrote Output::write(const uint8_t* data, size_t n) {
     if (errno == EPIPE || errno == EINVAL) return Wrote::reader_gone;
 #endif
     return Wrote::short_write;
-}
-
-Output::Wrote Output::write_from(int fd, uint64_t n) {
-#if defined(__linux__)
-    if (n == 0) return Wrote::whole;
-    // Mapped and written as one request: measurably faster into the page
-    // cache than sendfile's page-by-page splice. The private output is ours,
-    // so nothing can shrink it while it is mapped.
-    if (void* p = mmap(nullptr, size_t(n), PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0); p != MAP_FAILED) {
-        const Wrote w = write(static_cast<const uint8_t*>(p), size_t(n));
-        munmap(p, size_t(n));
-        return w;
-    }
-    off_t at = 0;
-    while (uint64_t(at) < n) {
-        const ssize_t k = sendfile(fileno(file_), fd, &at, size_t(n - uint64_t(at)));
-        if (k > 0) continue;
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && errno == EPIPE) return Wrote::reader_gone;
-        // Outputs the kernel cannot copy into (an appending device, say)
-        // take the rest through a buffer.
-        if (k < 0 && (errno == EINVAL || errno == ENOSYS)) break;
-        return Wrote::short_write;
-    }
-    std::vector<uint8_t> buffer;
-    while (uint64_t(at) < n) {
-        buffer.resize(size_t(std::min<uint64_t>(n - uint64_t(at), uint64_t(1) << 20)));
-        const ssize_t k = ::pread(fd, buffer.data(), buffer.size(), at);
-        if (k <= 0) return Wrote::short_write;
-        if (const Wrote w = write(buffer.data(), size_t(k)); w != Wrote::whole) return w;
-        at += k;
-    }
-    return Wrote::whole;
-#else
-    (void)fd;
-    (void)n;
-    return Wrote::short_write;
-#endif
 }
 
 bool Output::cut_to(int64_t length) {

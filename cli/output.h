@@ -26,8 +26,6 @@ public:
 
     enum class Wrote { whole, short_write, reader_gone };
     Wrote write(const uint8_t* data, size_t n);
-    // The first n bytes of the open file fd, copied by the kernel on Linux.
-    Wrote write_from(int fd, uint64_t n);
 
     // Cuts a regular file back to `length` (a frame that did not fit, or 0
     // to start afresh); the next write lands there.
