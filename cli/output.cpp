@@ -49,20 +49,11 @@ bool Output::open(const std::string& path, std::string& error) {
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
     } else {
-#if defined(__linux__)
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-        if (fd < 0 || (::lseek(fd, 0, SEEK_END) < 0 && errno != ESPIPE) || !(file_ = fdopen(fd, "wb"))) {
-            error = std::strerror(errno);
-            if (fd >= 0 && !file_) ::close(fd);
-            return false;
-        }
-#else
         file_ = std::fopen(path.c_str(), "ab");
         if (!file_) {
             error = std::strerror(errno);
             return false;
         }
-#endif
         owned_ = true;
     }
     // Unbuffered: each frame goes out as one request, and nothing is left
