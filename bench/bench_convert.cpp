@@ -513,6 +513,8 @@ void run_sequence_table(unsigned cores) {
     // is about: what a user who gives no -j gets.
     const int jobs = int(std::clamp(cores, 1u, 16u));
     const FrameSet in = make_frame_set(scratch_dir / "seq", 1920, 1080, seq_frames, true, false);
+    // The frames just written go to disk now, not under some peer's timed run.
+    sync();
     const fs::path out = scratch_dir / "seq" / "out.yuv";
     const std::string q_in = "'" + in.dir.string() + "'", q_out = " '" + out.string() + "'";
     const std::string tool = std::string("'") + DPX2RAW_CLI + "' convert " + q_in + " -q -f yuv420 -o" + q_out;

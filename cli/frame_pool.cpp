@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <new>
 #include <random>
 
 #include "dpx2raw.h"
@@ -17,54 +16,6 @@
 namespace dpxcli {
 
 namespace fs = std::filesystem;
-
-// Where a frame waits for the writer: memory kept for the whole run, so no
-// frame pays for fresh pages, and on Linux asked for in huge pages, which
-// the writer copies from with a fraction of the page walks. Only the writer
-// is serial, so the copy into here is done by the workers to spare it.
-class SlotBuffer {
-public:
-    SlotBuffer() = default;
-    SlotBuffer(const SlotBuffer&) = delete;
-    SlotBuffer& operator=(const SlotBuffer&) = delete;
-    ~SlotBuffer() { release(); }
-
-    uint8_t* data() { return data_; }
-
-    bool reserve(uint64_t n) {
-        if (n <= capacity_) return true;
-        release();
-#if defined(__linux__)
-        constexpr uint64_t huge = uint64_t(2) << 20;
-        const uint64_t bytes = (n + huge - 1) / huge * huge;
-        void* p = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) return false;
-        madvise(p, size_t(bytes), MADV_HUGEPAGE);  // a hint; plain pages work too
-        data_ = static_cast<uint8_t*>(p);
-#else
-        const uint64_t bytes = n;
-        data_ = new (std::nothrow) uint8_t[size_t(bytes)];
-        if (!data_) return false;
-#endif
-        capacity_ = bytes;
-        return true;
-    }
-
-private:
-    void release() {
-        if (!data_) return;
-#if defined(__linux__)
-        munmap(data_, size_t(capacity_));
-#else
-        delete[] data_;
-#endif
-        data_ = nullptr;
-        capacity_ = 0;
-    }
-
-    uint8_t* data_ = nullptr;
-    uint64_t capacity_ = 0;
-};
 
 // Where one worker's convert call appends its frame. On Linux an in-memory
 // file reached through /proc/self/fd: it has no name to leave behind, whatever
@@ -100,6 +51,7 @@ public:
 
     ~PrivateOutput() {
 #if defined(__linux__)
+        unmap();
         if (fd_ >= 0) ::close(fd_);
 #endif
         std::error_code ec;
@@ -110,6 +62,7 @@ public:
 
     bool empty_it() {
 #if defined(__linux__)
+        unmap();
         if (fd_ >= 0) return ::ftruncate(fd_, 0) == 0;
 #endif
         std::error_code ec;
@@ -117,37 +70,46 @@ public:
         return !ec;
     }
 
-    // Copies the frame into this slot's buffer and empties the private
-    // output, so its pages go back while the frame waits for the writer.
-    bool move_out(const uint8_t*& data, uint64_t& size) {
-        SlotBuffer& to = buffer_;
+    // Where the writer finds the frame, until the slot is emptied for the
+    // next one. On Linux the in-memory file is mapped, in the worker: the
+    // writer, the only serial step, then only writes, and no copy of the
+    // frame costs memory bandwidth the other workers need.
+    bool frame(const uint8_t*& data, uint64_t& size) {
 #if defined(__linux__)
         if (fd_ >= 0) {
             struct stat st;
-            if (::fstat(fd_, &st) != 0 || !to.reserve(uint64_t(st.st_size))) return false;
+            if (::fstat(fd_, &st) != 0) return false;
             size = uint64_t(st.st_size);
-            for (uint64_t at = 0; at < size;) {
-                const ssize_t n = ::pread(fd_, to.data() + at, size_t(size - at), off_t(at));
-                if (n <= 0) return false;
-                at += uint64_t(n);
-            }
-            data = to.data();
-            return empty_it();
+            if (size == 0) return true;
+            void* p = mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, 0);
+            if (p == MAP_FAILED) return false;
+            map_ = p;
+            map_size_ = size_t(size);
+            data = static_cast<const uint8_t*>(p);
+            return true;
         }
 #endif
         std::error_code ec;
         const uintmax_t n = fs::file_size(path_, ec);
-        if (ec || !to.reserve(n)) return false;
+        if (ec) return false;
+        buffer_.resize(size_t(n));
         std::ifstream f(path_, std::ios::binary);
+        if (!f.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(n))) return false;
         size = n;
-        if (!f.read(reinterpret_cast<char*>(to.data()), std::streamsize(n))) return false;
-        f.close();
-        data = to.data();
-        return empty_it();
+        data = buffer_.data();
+        return true;
     }
 
 private:
-    SlotBuffer buffer_;
+#if defined(__linux__)
+    void unmap() {
+        if (map_) munmap(map_, map_size_);
+        map_ = nullptr;
+    }
+    void* map_ = nullptr;
+    size_t map_size_ = 0;
+#endif
+    std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
     int fd_ = -1;
     std::string path_;
     bool temporary_ = false;
@@ -209,7 +171,7 @@ void FramePool::work() {
         } else {
             r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,
                                request_.height, request_.width, request_.format, &r.width, &r.height);
-            if (r.status == status_ok && !out.move_out(r.data, r.size)) r.status = status_output_unopened;
+            if (r.status == status_ok && !out.frame(r.data, r.size)) r.status = status_output_unopened;
         }
         std::lock_guard lock(mutex_);
         Slot& s = slots_[i % window_];
