@@ -55,7 +55,8 @@ typedef enum ConvertStatus {
     status_write_failed = 7,    /* a write came up short; the output is cut back to its old length */
     status_size_mismatch = 8,   /* a requested size the frame cannot be brought to */
     status_crop_too_large = 9,  /* the centred window is wider or taller than the source */
-    status_no_memory = 10       /* a buffer could not be allocated */
+    status_no_memory = 10       /* a buffer could not be allocated, or is more than the system
+                                   can give now (checked before allocating, from 64 MiB) */
 } ConvertStatus;
 
 /* Converts the DPX file at input_path and appends one frame to output_path.

@@ -303,6 +303,23 @@ TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
 }
 #endif  // _WIN32
 
+TEST_F(Convert, ARequestBeyondTheMachinesMemoryGives10AndKeepsTheOutput) {
+    // 300 GB of 4:4:4 frame from a 16 x 16 source: more than any machine
+    // this runs on holds. Granted on credit, it would be taken back by
+    // killing the process as the frame fills.
+    const std::string in = small_dpx(), out = path("o.yuv");
+    ASSERT_EQ(call_convert(in, out).status, status_ok);
+    const int64_t before = file_size(out);
+    const CallResult r = call_convert(in, out, 0, 100000, 1000000, format_yuv444);
+    EXPECT_EQ(r.status, status_no_memory);
+    EXPECT_EQ(r.width, -7);
+    EXPECT_EQ(file_size(out), before);
+    // A large request the machine can hold (96 MiB, past the size from
+    // which the system is asked) is still granted.
+    EXPECT_EQ(call_convert(in, out, 0, 8192, 8192, format_yuv420).status, status_ok);
+    EXPECT_EQ(file_size(out), before + int64_t(8192) * 8192 * 3 / 2);
+}
+
 TEST_F(Convert, ImageDataBeyond2GiB) {
     // 32-bit positions (long on Windows) would wrap here; the file is sparse.
     const std::string in = small_dpx("near.dpx", false, 8, 8);

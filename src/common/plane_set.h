@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "common/memory.h"
 #include "dpx2raw.h"
 
 namespace dpx2raw {
@@ -23,7 +24,7 @@ struct PlaneSet {
 // Heap buffer that reports failure instead of throwing: no exception may
 // reach the C boundary, and a size from a file header can be absurd.
 inline std::unique_ptr<uint8_t[]> try_alloc(uint64_t bytes) {
-    if (bytes > uint64_t(SIZE_MAX) || bytes > uint64_t(PTRDIFF_MAX)) return nullptr;
+    if (bytes > uint64_t(SIZE_MAX) || bytes > uint64_t(PTRDIFF_MAX) || !memory_can_hold(bytes)) return nullptr;
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes ? size_t(bytes) : 1]);
 }
 
