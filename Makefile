@@ -69,14 +69,27 @@ bench: bootstrap
 	$(BUILD)/bench/bench_convert
 	$(BUILD)/bench/bench_kernels --benchmark_min_time=0.05
 
-# A short libFuzzer run over the whole call (clang, ASan + UBSan).
-FUZZ_SECONDS ?= 60
+# Both fuzz targets under libFuzzer (clang, ASan + UBSan), one after the
+# other, each for SECONDS on JOBS processes, from the seed corpus, the
+# crashers found so far and the dictionary. A finding fails the run and is
+# left in build-fuzz/findings/ to be reduced into tests/crashers/.
+SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
 fuzz: bootstrap
-	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DDPX2RAW_SANITIZE=ON -DDPX2RAW_FUZZ=ON -DDPX2RAW_BUILD_TESTS=OFF
-	cmake --build build-fuzz -j $(JOBS) --target fuzz_convert
-	python3 fuzz/make_seeds.py build-fuzz/corpus
-	build-fuzz/fuzz/fuzz_convert -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 build-fuzz/corpus
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDPX2RAW_SANITIZE=ON -DDPX2RAW_FUZZ=ON -DDPX2RAW_BUILD_TESTS=OFF \
+	  -DDPX2RAW_BUILD_CLI=OFF -DDPX2RAW_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_convert fuzz_differential
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target dpx2raw_make_seeds
+	rm -rf $(FUZZ_BUILD)/seeds && $(BUILD)/fuzz/dpx2raw_make_seeds $(FUZZ_BUILD)/seeds
+	mkdir -p $(FUZZ_BUILD)/findings
+	set -e; for t in fuzz_convert fuzz_differential; do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+	  $(FUZZ_BUILD)/fuzz/$$t -fork=$(JOBS) -max_total_time=$(SECONDS) -max_len=8192 -rss_limit_mb=2048 \
+	    -dict=fuzz/dpx.dict -artifact_prefix=$(FUZZ_BUILD)/findings/$$t- -print_final_stats=1 \
+	    $(FUZZ_BUILD)/corpus/$$t $(FUZZ_BUILD)/seeds tests/crashers; \
+	done
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)

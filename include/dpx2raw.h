@@ -53,7 +53,8 @@ typedef enum ConvertStatus {
     status_seek_failed = 5,     /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
     status_short_image = 6,     /* fewer than width x height pixel words follow the data offset */
     status_write_failed = 7,    /* a write came up short; the output is cut back to its old length */
-    status_size_mismatch = 8,   /* a requested size the frame cannot be brought to */
+    status_size_mismatch = 8,   /* a requested size the frame cannot be brought to, or a frame
+                                   wider or taller than INT32_MAX */
     status_crop_too_large = 9,  /* the centred window is wider or taller than the source */
     status_no_memory = 10       /* a buffer could not be allocated, or is more than the system
                                    can give now (checked before allocating, from 64 MiB) */

@@ -176,6 +176,17 @@ TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
     EXPECT_EQ(r.width, 0);
     EXPECT_EQ(r.height, 9);
     EXPECT_EQ(file_size(path("o.yuv")), 0);
+    // A width the int32_t result cannot hold is refused rather than
+    // reported as a negative number.
+    for (const int32_t flags : {0, int32_t(flag_align16)}) {
+        const CallResult big = call_convert(small_dpx("w.dpx", false, 0x8f75cc67u, 0), path("o.yuv"), flags);
+        EXPECT_EQ(big.status, status_size_mismatch);
+        EXPECT_EQ(big.width, -7);
+    }
+    EXPECT_EQ(call_convert(small_dpx("h.dpx", true, 0, 0x80000000u), path("o.yuv")).status,
+              status_size_mismatch);
+    EXPECT_EQ(call_convert(small_dpx("m.dpx", true, 0, 0x7fffffffu), path("o.yuv")).height, 0x7fffffff);
+    EXPECT_EQ(file_size(path("o.yuv")), 0);
 }
 
 // These need POSIX: a FIFO, /dev/full, resource limits, fork and setuid.

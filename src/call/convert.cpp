@@ -2,6 +2,8 @@
 
 #include "call/convert.h"
 
+#include <cstdint>
+
 #include "call/frame_stream.h"
 #include "call/size_suffix.h"
 #include "common/file.h"
@@ -81,6 +83,10 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     FramePlan plan;
     if (ConvertStatus s = plan_frame(info, target_width, target_height, flags, plan); s != status_ok)
         return s;
+    // The size goes back as int32_t. A header can claim a wider or taller
+    // frame (over no rows at all, or a sparse file), but it cannot be
+    // reported: no frame the caller could not describe is written.
+    if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX)) return status_size_mismatch;
 
     // The finished frame is the only buffer that grows with the image.
     const uint64_t bytes = frame_bytes(plan.width, plan.height, format);

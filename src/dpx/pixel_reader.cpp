@@ -14,7 +14,9 @@ ConvertStatus PixelReader::open(std::FILE* f, int64_t start, uint64_t count) {
     left_ = count;
     if (count == 0) return status_ok;
     if (!seek_set(f, start)) return status_seek_failed;
-    block_ = try_alloc(pixel_piece_bytes + 2 * page);
+    // No larger than the image: a small frame takes a small block.
+    const uint64_t bytes = 4 * count < pixel_piece_bytes ? 4 * count : pixel_piece_bytes;
+    block_ = try_alloc(bytes + 2 * page);
     if (!block_) return status_no_memory;
     // The kernel copies a page-aligned file range several times faster into
     // memory that sits at the same offset within its page, and every piece
