@@ -432,7 +432,7 @@ int run_convert(const ConvertOptions& o) {
     const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(input_bytes, estimate),
                                   seq.frames.size(), estimate);
 
-    ignore_broken_pipes();
+    ignore_write_signals();
     catch_stop_signals();
     Summary s;
     s.output = target.string();

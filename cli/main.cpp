@@ -15,7 +15,7 @@ namespace {
 const char* const exit_codes =
     "Exit codes:\n"
     "  0  every frame was converted\n"
-    "  1  a frame failed; the frames before it stay in the output\n"
+    "  1  a frame failed (the frames before it stay in the output), or the output cannot be opened\n"
     "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists\n"
     "  130, 143  stopped by SIGINT or SIGTERM at a frame boundary; --resume continues";
 

@@ -113,9 +113,10 @@ bool is_stdout_file(const std::string& path) {
 #endif
 }
 
-void ignore_broken_pipes() {
+void ignore_write_signals() {
 #if !defined(_WIN32)
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

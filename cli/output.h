@@ -47,7 +47,9 @@ bool stdout_is_terminal();
 // True when path names the file standard output writes to (/dev/stdout ...).
 bool is_stdout_file(const std::string& path);
 
-// Writes see a closed pipe as an error (EPIPE) instead of a signal death.
-void ignore_broken_pipes();
+// Writes see a closed pipe (EPIPE) or a file-size limit (EFBIG) as an error
+// instead of a signal death, so the frame that failed is named and the
+// output cut back to its whole frames.
+void ignore_write_signals();
 
 }  // namespace dpxcli
