@@ -176,6 +176,9 @@ TEST_F(Malformed, HeaderFields) {
         {"width 1", size(1, 3, SIZE_MAX), status_ok, Fate::appended, 2048, 3},
         {"height 1", size(4, 1, SIZE_MAX), status_ok, Fate::appended, 2048, 4},
         {"1 x 1", size(1, 1, SIZE_MAX), status_ok, Fate::appended, 2048, 1},
+        // Empty, but a side the int32_t result cannot report.
+        {"0xFFFFFFFF x 0", size(0xFFFFFFFFu, 0, 0), status_size_mismatch, Fate::no_frame},
+        {"0 x 0x80000000", size(0, 0x80000000u, 0), status_size_mismatch, Fate::no_frame},
         {"width 0xFFFFFFFF", size(0xFFFFFFFFu, 1, 16), status_short_image, Fate::no_frame},
         {"height 0xFFFFFFFF", size(1, 0xFFFFFFFFu, 16), status_short_image, Fate::no_frame},
         // Each file holds exactly what a product cut to 32 or 64 bits would
