@@ -2,13 +2,17 @@
 # Installs the Debian packages the build, the tests and the demo need, when
 # any is missing. Safe to run again: it does nothing once all are present.
 #   bootstrap.sh           the Linux build, tests and demo
+#   bootstrap.sh fuzz      clang with libFuzzer, for make fuzz
 #   bootstrap.sh windows   mingw-w64 and Wine (64- and 32-bit) for the Windows
 #                          DLLs and their tests; exits non-zero if they cannot
 #                          be installed, so make test can skip those checks
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
 python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel"
-if [ "${1:-}" = windows ]; then
+if [ "${1:-}" = fuzz ]; then
+  # clang's runtimes: libFuzzer and its sanitizers.
+  packages="clang libclang-rt-14-dev"
+elif [ "${1:-}" = windows ]; then
   # googletest brings the source the cross builds compile GoogleTest from.
   packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest"
 fi
