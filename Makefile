@@ -1,15 +1,17 @@
 # make test: install what is missing, build, run every test, then build and
-# run them all again under AddressSanitizer + UndefinedBehaviorSanitizer, and
-# finally cross-build the Windows DLLs and run their checks under Wine.
+# run them all again under AddressSanitizer + UndefinedBehaviorSanitizer, the
+# threads test under ThreadSanitizer, and finally cross-build the Windows
+# DLLs and run their checks under Wine.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
-.PHONY: all bootstrap build test test-release test-sanitize demo bench fuzz clean windows \
+.PHONY: all bootstrap build test test-release test-sanitize test-tsan demo bench fuzz clean windows \
         test-windows test-windows-if-possible
 
 all: build
@@ -33,6 +35,13 @@ test-sanitize: bootstrap
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# Only the library and the threads test: every report is a failure.
+test-tsan: bootstrap
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDPX2RAW_TSAN=ON \
+	  -DDPX2RAW_BUILD_CLI=OFF -DDPX2RAW_BUILD_BENCH=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target dpx2raw_threads_test
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/dpx2raw_threads_test
+
 # dpx2raw.dll for x86-64 and i686, with the tests cross-built beside them.
 windows:
 	sh tools/bootstrap.sh windows
@@ -54,7 +63,7 @@ test-windows-if-possible:
 	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \
 	  echo "make test: Windows checks skipped: mingw-w64 or Wine could not be installed"; fi
 
-test: test-release test-sanitize test-windows-if-possible
+test: test-release test-sanitize test-tsan test-windows-if-possible
 
 # A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
 demo: build
@@ -96,4 +105,4 @@ fuzz: bootstrap
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
