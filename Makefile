@@ -11,7 +11,7 @@ WIN32_BUILD ?= build-win32
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
-.PHONY: all bootstrap build test test-release test-sanitize test-tsan demo bench fuzz clean windows \
+.PHONY: all bootstrap build test test-release test-sanitize test-tsan demo bench bench-windows fuzz clean windows \
         test-windows test-windows-if-possible
 
 all: build
@@ -58,6 +58,13 @@ test-windows: windows build
 	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS)
 	sh tests/windows/compare_platforms.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+
+# The DLLs' speed under Wine: each against the I/O floor built with the
+# same C runtime, and the i686 DLL against the x86-64 one, in one table.
+bench-windows: windows
+	cmake --build $(WIN64_BUILD) -j $(JOBS) --target bench_dll
+	cmake --build $(WIN32_BUILD) -j $(JOBS) --target bench_dll
+	sh bench/windows/run.sh $(WIN64_BUILD) $(WIN32_BUILD)
 
 test-windows-if-possible:
 	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \

@@ -251,7 +251,9 @@ TEST_F(Convert, FullDiskGives7) {
 }
 
 TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
-    const std::string in = small_dpx("in.dpx", true, 64, 64);
+    // 640 x 480 goes out in several blocks, so the cut lands after some of
+    // them were written whole.
+    for (const std::string& in : {small_dpx("in.dpx", true, 64, 64), small_dpx("big.dpx", false, 640, 480)})
     for (int32_t format : {0, 1, 2}) {
         const std::string out = path("o.raw");
         std::remove(out.c_str());
@@ -266,8 +268,8 @@ TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
             if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
             return int(call_convert(in, out, 0, 0, 0, format).status);
         });
-        EXPECT_EQ(status, status_write_failed) << format;
-        EXPECT_EQ(read_bytes(out), one) << format;
+        EXPECT_EQ(status, status_write_failed) << in << " " << format;
+        EXPECT_EQ(read_bytes(out), one) << in << " " << format;
     }
 }
 
@@ -288,15 +290,10 @@ TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {
 }
 
 TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
-    // The header's size is backed by real (sparse) data, so only the memory
-    // limit stands in the way of the 1 GiB of planes.
-    DpxFixture fixture;
-    fixture.width = 16384;
-    fixture.height = 21846;
-    fixture.words.assign(1, 0);
-    auto bytes = make_dpx(fixture);
-    write_bytes(path("huge.dpx"), bytes);
-    ASSERT_EQ(truncate(path("huge.dpx").c_str(), off_t(2048) + 4 * off_t(16384) * 21846), 0);
+    // A frame one row high and 20 million pixels wide: the scaler's row
+    // buffers and column steps run to hundreds of MiB, which the address
+    // space limit below refuses, though the machine could give them.
+    const std::string in = small_dpx();
     const std::string out = path("o.yuv");
     const int status = in_child([&] {
         // Limit the address space to what the process already has plus a margin.
@@ -304,10 +301,10 @@ TEST_F(Convert, AllocationFailureGives10AndCleansUp) {
         std::ifstream st("/proc/self/status");
         for (std::string line; std::getline(st, line);)
             if (line.rfind("VmSize:", 0) == 0) vm_kb = std::stol(line.substr(7));
-        const rlim_t cap = rlim_t(vm_kb) * 1024 + (256u << 20);
+        const rlim_t cap = rlim_t(vm_kb) * 1024 + (128u << 20);
         rlimit rl{cap, cap};
         if (vm_kb == 0 || setrlimit(RLIMIT_AS, &rl) != 0) return 99;
-        return int(call_convert(path("huge.dpx"), out).status);
+        return int(call_convert(in, out, 0, 1, 20000000, format_yuv444).status);
     });
     EXPECT_EQ(status, status_no_memory);
     EXPECT_EQ(file_size(out), 0);

@@ -1,9 +1,10 @@
-// What one call holds at its peak: the finished frame and small working
+// What one call holds at its peak: a few blocks of output rows and small working
 // buffers, never anything that grows with the source beyond that. Every
 // allocation of this program is counted through a replaced operator new.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -55,7 +56,10 @@ namespace {
 
 class PeakMemory : public TempDirTest {};
 
-TEST_F(PeakMemory, OneCallHoldsTheFrameAndAtMostTwoMebibytesMore) {
+// The output is a file, so every plane goes to its place a block of rows at
+// a time: a call holds a block per plane and its working rows, never the
+// frame, whatever the sizes.
+TEST_F(PeakMemory, OneCallHoldsBlocksOfRowsNeverTheFrame) {
     struct Case {
         uint32_t w, h;
         int32_t flags, th, tw, format;
@@ -87,10 +91,10 @@ TEST_F(PeakMemory, OneCallHoldsTheFrameAndAtMostTwoMebibytesMore) {
         ASSERT_EQ(status, status_ok) << c.w << "x" << c.h;
         const uint64_t frame = dpx2raw::frame_bytes(uint32_t(width), uint32_t(height), c.format);
         const size_t used = peak - before;
-        // The counter sees the frame itself, or it counts nothing.
-        EXPECT_GE(used, frame) << c.w << "x" << c.h;
-        EXPECT_LE(used, frame + (size_t(2) << 20))
-            << c.w << "x" << c.h << " to " << width << "x" << height << " format " << c.format;
+        EXPECT_GT(used, 0u) << "the counter sees the call";
+        EXPECT_LE(used, size_t(2) << 20)
+            << c.w << "x" << c.h << " to " << width << "x" << height << " format " << c.format << ", a frame of "
+            << frame;
         EXPECT_EQ(live.load(), before) << "released on return";
     }
 }

@@ -88,12 +88,14 @@ protected:
 };
 
 // Large enough for both marks; kept to a few requests, as every call here
-// also runs the whole-frame reference.
+// also runs the whole-frame reference. At 1400 x 760 the output goes out in
+// blocks of 187 rows, so one block ends inside the product mark.
 TEST_F(Pipeline, HdFramesWithBothMarksEqualTheReference) {
     const std::string in = random_dpx(1280, 720, true, 8192, 77);
     const Kernels* all[3];
     const int count = available_kernels(all);
-    for (const auto& [flags, th, tw] : {std::tuple{0, 0, 0}, {0, 721, 1283}, {flag_centre_crop, 720, 1280}})
+    for (const auto& [flags, th, tw] :
+         {std::tuple{0, 0, 0}, {0, 721, 1283}, {flag_centre_crop, 720, 1280}, {0, 760, 1400}})
         for (int32_t format : {int32_t(format_yuv444), int32_t(format_yuv420)}) {
             const Result want = reference(in, flags, th, tw, format);
             for (int k = 0; k < count; ++k)
@@ -158,12 +160,11 @@ TEST_F(Pipeline, FileCutWhileReadGivesShortImage) {
     f.reset();
     std::filesystem::resize_file(in, 2048 + 4 * 300 * 200);
     f = open_file(in.c_str(), "rb");
-    std::vector<uint8_t> frame(3 * 300 * 300);
+    FramePieces frame;
+    ASSERT_EQ(frame.allocate(300, 300, format_yuv444, nullptr, 0), status_ok);
     for (FramePlan::Kind kind : {FramePlan::keep, FramePlan::scale}) {
         const FramePlan plan{kind, 300, 300, 0, 0};
-        EXPECT_EQ(stream_frame(best_kernels(), f.get(), info, plan,
-                               FrameBuffer{frame.data(), 300, 300, format_yuv444}),
-                  status_short_image);
+        EXPECT_EQ(stream_frame(best_kernels(), f.get(), info, plan, frame), status_short_image);
     }
 }
 

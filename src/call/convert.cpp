@@ -88,20 +88,19 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // reported: no frame the caller could not describe is written.
     if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX)) return status_size_mismatch;
 
-    // The finished frame is the only buffer that grows with the image.
-    const uint64_t bytes = frame_bytes(plan.width, plan.height, format);
-    auto frame = try_alloc(bytes);
-    if (!frame) return status_no_memory;
-    const FrameBuffer buffer{frame.get(), plan.width, plan.height, format};
-    if (ConvertStatus s = stream_frame(kernels, in.get(), info, plan, buffer); s != status_ok)
-        return s;
-    if (format < format_rgb24) apply_logo(frame.get(), plan.width, plan.height);
-
-    if (!write_all(out.get(), frame.get(), bytes)) {
+    // A file that can be cut back gets each block of rows in its place as
+    // soon as it is made; a stream that cannot (a pipe) gets the frame only
+    // once it is whole, so a failure leaves nothing there.
+    FramePieces frame;
+    ConvertStatus s =
+        frame.allocate(plan.width, plan.height, format, old_length >= 0 ? out.get() : nullptr, old_length);
+    if (s == status_ok) s = stream_frame(kernels, in.get(), info, plan, frame);
+    if (s == status_ok && !frame.finish(out.get())) s = status_write_failed;
+    if (s != status_ok) {
         // Keep the sequence frame-aligned: a partial frame would shift every
         // frame appended after it.
-        if (old_length >= 0) truncate_file(out.get(), old_length);
-        return status_write_failed;
+        if (frame.wrote() && old_length >= 0) truncate_file(out.get(), old_length);
+        return s;
     }
     if (out_width) *out_width = int32_t(plan.width);
     if (out_height) *out_height = int32_t(plan.height);

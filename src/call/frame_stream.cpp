@@ -10,61 +10,67 @@ namespace dpx2raw {
 
 namespace {
 
-// Where the samples of frame row r, column c go, per layout.
+// Where the samples of frame row r, column c go, per layout. Rows arrive
+// in order; each one finished is handed on, which may write it out.
 class FrameSink {
 public:
-    FrameSink(const Kernels& k, const FrameBuffer& out) : k_(k), out_(out) {
-        const size_t n = size_t(out.width) * out.height;
-        chroma_width_ = (size_t(out.width) + 1) / 2;
-        const size_t q = chroma_width_ * ((size_t(out.height) + 1) / 2);
-        cb_ = out.data + n;
-        cr_ = out.format == format_yuv420 ? cb_ + q : cb_ + n;
-    }
+    FrameSink(const Kernels& k, FramePieces& out) : k_(k), out_(out) {}
 
     // m pixels of DPX words for row r from column c on.
-    void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) const {
-        size_t at = size_t(r) * out_.width + c;
-        if (out_.format >= format_rgb24) return k_.rgb24_words(w, m, big_endian, out_.data + 3 * at);
-        if (out_.format != format_yuv420)
-            return k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + at, cr_ + at, Chroma::full);
-        // I420 keeps the top-left sample of each 2 x 2 block: chroma comes
-        // from the even columns of even rows only.
-        if (r % 2 != 0)
-            return k_.ycbcr_words(w, m, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
-        if (c % 2 != 0) {  // a piece can begin on an odd column of a window
-            k_.ycbcr_words(w, 1, big_endian, out_.data + at, nullptr, nullptr, Chroma::none);
-            ++c, ++at, w += 4, --m;
-            if (m == 0) return;
-        }
-        const size_t ch = size_t(r / 2) * chroma_width_ + c / 2;
-        k_.ycbcr_words(w, m, big_endian, out_.data + at, cb_ + ch, cr_ + ch, Chroma::even);
+    void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) {
+        const bool row_ends = c + m == out_.width();
+        place_words(r, c, w, m, big_endian);
+        if (row_ends) done(r);
     }
 
     // A whole frame row from three planes.
-    void planes(uint32_t r, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2) const {
-        const size_t at = size_t(r) * out_.width;
-        const size_t w = out_.width;
-        if (out_.format >= format_rgb24) return k_.interleave(p0, p1, p2, w, out_.data + 3 * at);
-        if (out_.format != format_yuv420)
-            return k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, cb_ + at, cr_ + at, Chroma::full);
-        if (r % 2 != 0)
-            return k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, nullptr, nullptr, Chroma::none);
-        const size_t ch = size_t(r / 2) * chroma_width_;
-        k_.ycbcr_planes(p0, p1, p2, w, out_.data + at, cb_ + ch, cr_ + ch, Chroma::even);
+    void planes(uint32_t r, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2) {
+        const size_t w = out_.width();
+        uint8_t* y = out_.row(0, r);
+        if (out_.format() >= format_rgb24)
+            k_.interleave(p0, p1, p2, w, y);
+        else if (out_.format() != format_yuv420)
+            k_.ycbcr_planes(p0, p1, p2, w, y, out_.row(1, r), out_.row(2, r), Chroma::full);
+        else if (r % 2 != 0)
+            k_.ycbcr_planes(p0, p1, p2, w, y, nullptr, nullptr, Chroma::none);
+        else
+            k_.ycbcr_planes(p0, p1, p2, w, y, out_.row(1, r / 2), out_.row(2, r / 2), Chroma::even);
+        done(r);
     }
 
+    bool failed() const { return failed_; }
+
 private:
+    void place_words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) {
+        if (out_.format() >= format_rgb24) return k_.rgb24_words(w, m, big_endian, out_.row(0, r) + 3 * size_t(c));
+        uint8_t* y = out_.row(0, r) + c;
+        if (out_.format() != format_yuv420)
+            return k_.ycbcr_words(w, m, big_endian, y, out_.row(1, r) + c, out_.row(2, r) + c, Chroma::full);
+        // I420 keeps the top-left sample of each 2 x 2 block: chroma comes
+        // from the even columns of even rows only.
+        if (r % 2 != 0) return k_.ycbcr_words(w, m, big_endian, y, nullptr, nullptr, Chroma::none);
+        if (c % 2 != 0) {  // a piece can begin on an odd column of a window
+            k_.ycbcr_words(w, 1, big_endian, y, nullptr, nullptr, Chroma::none);
+            ++c, ++y, w += 4, --m;
+            if (m == 0) return;
+        }
+        k_.ycbcr_words(w, m, big_endian, y, out_.row(1, r / 2) + c / 2, out_.row(2, r / 2) + c / 2,
+                       Chroma::even);
+    }
+
+    void done(uint32_t r) {
+        if (!failed_ && !out_.row_done(r)) failed_ = true;
+    }
+
     const Kernels& k_;
-    const FrameBuffer& out_;
-    size_t chroma_width_;
-    uint8_t* cb_;
-    uint8_t* cr_;
+    FramePieces& out_;
+    bool failed_ = false;
 };
 
 // Keep and crop: the window's rows are read whole, and each piece is cut
 // into row segments that overlap the window's columns.
 ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& plan,
-                          const FrameSink& sink) {
+                          FrameSink& sink) {
     const uint64_t sw = info.width;
     PixelReader reader;
     const int64_t start = int64_t(info.data_offset) + int64_t(4 * uint64_t(plan.top) * sw);
@@ -85,6 +91,7 @@ ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& pl
                            size_t(c1 - c0), info.big_endian);
             off += size_t(end - col);
         }
+        if (sink.failed()) return status_write_failed;
         index += n;
     }
 }
@@ -95,7 +102,7 @@ ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& pl
 // made as soon as its rows are in.
 class ScalePass {
 public:
-    ScalePass(const Kernels& k, const DpxInfo& info, const FramePlan& plan, const FrameSink& sink)
+    ScalePass(const Kernels& k, const DpxInfo& info, const FramePlan& plan, FrameSink& sink)
         : k_(k), sink_(sink), sw_(info.width), sh_(info.height), dw_(plan.width), dh_(plan.height) {
         sy_ = scale_step(sh_, dh_);
     }
@@ -149,7 +156,7 @@ private:
     }
 
     const Kernels& k_;
-    const FrameSink& sink_;
+    FrameSink& sink_;
     uint32_t sw_, sh_, dw_, dh_;
     ScaleStep sy_;
     ColumnTaps taps_;
@@ -160,7 +167,7 @@ private:
 };
 
 ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, const FramePlan& plan,
-                         const FrameSink& sink) {
+                         FrameSink& sink) {
     ScalePass pass(k, info, plan, sink);
     if (ConvertStatus s = pass.allocate(); s != status_ok) return s;
     const uint64_t sw = info.width;
@@ -181,6 +188,7 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
             if (col + m == sw) pass.row_done(uint32_t(row));
             off += m;
         }
+        if (sink.failed()) return status_write_failed;
         index += n;
     }
     return pass.finished() ? status_ok : status_short_image;
@@ -189,8 +197,8 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
 }  // namespace
 
 ConvertStatus stream_frame(const Kernels& k, std::FILE* f, const DpxInfo& info,
-                           const FramePlan& plan, const FrameBuffer& out) {
-    const FrameSink sink(k, out);
+                           const FramePlan& plan, FramePieces& out) {
+    FrameSink sink(k, out);
     if (plan.kind == FramePlan::scale) return scale_pass(k, f, info, plan, sink);
     return window_pass(f, info, plan, sink);
 }

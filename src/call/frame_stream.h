@@ -9,6 +9,7 @@
 
 #include "call/kernels.h"
 #include "dpx/dpx_reader.h"
+#include "encode/frame_pieces.h"
 
 namespace dpx2raw {
 
@@ -18,18 +19,11 @@ struct FramePlan {
     uint32_t top, left;      // the window, for crop
 };
 
-// The output frame in its file layout: planar Y, Cb, Cr (4:4:4 or I420), or
-// interleaved R, G, B in data alone.
-struct FrameBuffer {
-    uint8_t* data;
-    uint32_t width, height;
-    int32_t format;
-};
-
 // f stands anywhere in the file, whose image data has been checked to hold
 // info.width x info.height words. Returns status_ok, status_short_image (the
-// file shrank while read), status_seek_failed or status_no_memory.
+// file shrank while read), status_seek_failed, status_no_memory or, when out
+// streams its rows, status_write_failed.
 ConvertStatus stream_frame(const Kernels& k, std::FILE* f, const DpxInfo& info,
-                           const FramePlan& plan, const FrameBuffer& out);
+                           const FramePlan& plan, FramePieces& out);
 
 }  // namespace dpx2raw

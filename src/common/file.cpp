@@ -4,7 +4,12 @@
 #include <sys/types.h>
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/types.h>
@@ -61,5 +66,48 @@ bool is_fifo(std::FILE* f) {
 bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }
 bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR) == 0; }
 bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }
+
+#if defined(_WIN32)
+// The C runtime keeps append mode itself, seeking to the end before each
+// write; the handle under it writes wherever it is told.
+PositionalWriter::PositionalWriter(std::FILE* f) {
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    handle_ = reinterpret_cast<void*>(h);
+    ok_ = h != -1 && h != -2;
+}
+PositionalWriter::~PositionalWriter() = default;
+bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t bytes) {
+    // A seek, then a plain write: under Wine a write given its own offset
+    // took a fifth longer per call.
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(static_cast<HANDLE>(handle_), to, nullptr, FILE_BEGIN)) return false;
+    while (bytes > 0) {
+        const DWORD n = DWORD(bytes < (uint64_t(1) << 30) ? bytes : (uint64_t(1) << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(static_cast<HANDLE>(handle_), data, n, &wrote, nullptr) || wrote == 0) return false;
+        data += wrote, bytes -= wrote;
+    }
+    return true;
+}
+#else
+// pwrite still appends on a descriptor in append mode, so the mode is off
+// while this lives and back on after.
+PositionalWriter::PositionalWriter(std::FILE* f) : fd_(fileno(f)) {
+    flags_ = fd_ < 0 ? -1 : fcntl(fd_, F_GETFL);
+    ok_ = flags_ >= 0 && fcntl(fd_, F_SETFL, flags_ & ~O_APPEND) == 0;
+}
+PositionalWriter::~PositionalWriter() {
+    if (ok_) fcntl(fd_, F_SETFL, flags_);
+}
+bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t bytes) {
+    while (bytes > 0) {
+        const ssize_t n = ::pwrite(fd_, data, size_t(bytes), off_t(offset));
+        if (n <= 0) return false;
+        offset += n, data += n, bytes -= uint64_t(n);
+    }
+    return true;
+}
+#endif
 
 }  // namespace dpx2raw

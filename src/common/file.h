@@ -32,4 +32,26 @@ int64_t tell(std::FILE* f);  // -1 on failure
 // Cuts the file behind f to length bytes; used to roll back a partial frame.
 bool truncate_file(std::FILE* f, int64_t length);
 
+// Writes at absolute positions into a stream opened for appending, whose
+// own writes would all land at the end, for as long as it lives. The stream
+// is unbuffered and not written through meanwhile.
+class PositionalWriter {
+public:
+    explicit PositionalWriter(std::FILE* f);
+    ~PositionalWriter();
+    PositionalWriter(const PositionalWriter&) = delete;
+    PositionalWriter& operator=(const PositionalWriter&) = delete;
+
+    bool ok() const { return ok_; }
+    bool write_at(int64_t offset, const uint8_t* data, uint64_t bytes);
+
+private:
+    bool ok_ = false;
+#if defined(_WIN32)
+    void* handle_ = nullptr;
+#else
+    int fd_ = -1, flags_ = 0;
+#endif
+};
+
 }  // namespace dpx2raw

@@ -8,7 +8,11 @@ namespace dpx2raw {
 // frame holds Y, Cb, Cr; only plane 0 changes. The marks depend on the
 // frame's final size alone.
 void apply_logo(PlaneSet& frame);
-// The same on a bare Y plane of width x height (stride width).
-void apply_logo(uint8_t* y, uint32_t width, uint32_t height);
+// The same on a luma plane of width x height held in any rows, for its rows
+// first_row to end_row - 1 only (a frame that goes out a block at a time):
+// luma(rows_of, r) is row r.
+using LumaRow = uint8_t* (*)(void* rows_of, uint32_t r);
+void apply_logo(LumaRow luma, void* rows_of, uint32_t width, uint32_t height, uint32_t first_row,
+                uint32_t end_row);
 
 }  // namespace dpx2raw
