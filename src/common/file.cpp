@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <new>
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -32,7 +34,42 @@ bool truncate_file(std::FILE* f, int64_t length) {
 }
 #endif
 
+bool is_utf8_beyond_ascii(const char* s) {
+    bool beyond = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p;) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        beyond = true;
+        // The length from the lead byte, and the least value that length
+        // may carry (anything less is an overlong form).
+        const int n = c >= 0xC2 && c <= 0xDF ? 2 : (c & 0xF0) == 0xE0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0) return false;
+        uint32_t v = c & (0xFF >> (n + 1));
+        for (int i = 1; i < n; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;  // also stops at the terminating 0
+            v = v << 6 | (p[i] & 0x3F);
+        }
+        if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        p += n;
+    }
+    return beyond;
+}
+
 #if defined(_WIN32)
+File open_file(const char* path, const char* mode) {
+    if (!is_utf8_beyond_ascii(path)) return File(std::fopen(path, mode));
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (n <= 0) return nullptr;
+    std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[size_t(n)]);
+    wchar_t wmode[8] = {};
+    for (size_t i = 0; mode[i] && i + 1 < sizeof wmode / sizeof wmode[0]; ++i) wmode[i] = wchar_t(mode[i]);
+    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), n) != n) return nullptr;
+    return File(_wfopen(wide.get(), wmode));
+}
 File open_input(const char* path) { return open_file(path, "rb"); }
 static int mode_of(std::FILE* f) {
     struct _stat64 st;
@@ -42,6 +79,7 @@ bool is_directory(std::FILE* f) { return mode_of(f) == _S_IFDIR; }
 bool is_regular(std::FILE* f) { return mode_of(f) == _S_IFREG; }
 bool is_fifo(std::FILE* f) { return mode_of(f) == _S_IFIFO; }
 #else
+File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
 File open_input(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;

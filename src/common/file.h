@@ -13,7 +13,16 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-inline File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
+// fopen, except that on Windows a path in UTF-8 with any character beyond
+// ASCII opens through the wide C-runtime calls (UTF-8 converted to UTF-16),
+// as today's hosts pass their paths; any other path (ASCII, or bytes that
+// are not UTF-8: a name in the ANSI code page) goes to fopen as it stands.
+// Elsewhere paths are bytes and go to fopen unchanged.
+File open_file(const char* path, const char* mode);
+
+// True when s is well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF) and holds at least one byte above 0x7F.
+bool is_utf8_beyond_ascii(const char* s);
 
 // Opens a file for reading without waiting: fopen on a FIFO would block
 // until some writer opens it, and the host with it.
