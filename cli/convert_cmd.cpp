@@ -100,10 +100,10 @@ void print_text(const Summary& s, const Layout& layout, const fs::path& first, c
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
     os << "converted " << s.frames << (s.frames == 1 ? " frame " : " frames ") << s.width
-              << "x" << s.height << " from " << first.string()
+              << "x" << s.height << " from " << first.u8string()
               << (s.frames < 2                              ? ""
-                  : last.parent_path() == first.parent_path() ? " .. " + last.filename().string()
-                                                              : " .. " + last.string())
+                  : last.parent_path() == first.parent_path() ? " .. " + last.filename().u8string()
+                                                              : " .. " + last.u8string())
               << '\n'
               << "  layout   " << layout.title << " (" << layout.pix_fmt << "), "
               << frame_bytes(layout.value, s.width, s.height) << " bytes a frame\n"
@@ -214,7 +214,7 @@ std::string select_range(std::vector<fs::path>& frames, const FrameRange& range)
     std::vector<fs::path> kept;
     for (const fs::path& f : frames) {
         const auto n = frame_number(f);
-        if (!n) return "--frames needs numbered frames, and " + f.string() + " has no number";
+        if (!n) return "--frames needs numbered frames, and " + f.u8string() + " has no number";
         if (*n >= range.first && *n <= range.last) kept.push_back(f);
     }
     if (kept.empty())
@@ -255,14 +255,14 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
         FramePool pool(one, request, 1);
         volatile std::sig_atomic_t never = 0;
         if (!pool.error().empty() || !pool.take(0, r, never) || r.status != status_ok) {
-            error = "cannot convert the first frame " + first.string() + " to learn the frame size";
+            error = "cannot convert the first frame " + first.u8string() + " to learn the frame size";
             return at;
         }
     }
     std::error_code ec;
     const uintmax_t size = fs::file_size(target, ec);
     if (ec) {
-        error = "cannot read the size of " + target.string();
+        error = "cannot read the size of " + target.u8string();
         return at;
     }
     uintmax_t header = 0, frame = r.size;
@@ -272,7 +272,7 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
         std::string line;
         std::getline(f, line);
         if (line + "\n" != want) {
-            error = target.string() + " does not start with this run's Y4M header (" +
+            error = target.u8string() + " does not start with this run's Y4M header (" +
                     want.substr(0, want.size() - 1) + ")";
             return at;
         }
@@ -354,7 +354,7 @@ int run_convert(const ConvertOptions& o) {
         names[i] = suffixed_path(o.output, o.width ? o.width : int32_t(h->width),
                                  o.height ? o.height : int32_t(h->height));
     }
-    const fs::path target = to_stdout ? fs::path("-") : fs::path(names.front());
+    const fs::path target = to_stdout ? fs::path("-") : fs::u8path(names.front());
     std::error_code ec;
     std::vector<std::string> distinct;
     for (const std::string& n : names)
@@ -362,13 +362,13 @@ int run_convert(const ConvertOptions& o) {
     // Every name gets the same guards: not a folder, not an input, and not
     // silently doubled.
     for (const std::string& name : to_stdout ? std::vector<std::string>{} : distinct) {
-        if (fs::is_directory(name, ec)) {
+        if (fs::is_directory(fs::u8path(name), ec)) {
             std::cerr << "dpx2raw convert: the output " << name << " is a directory\n";
             return exit_usage;
         }
-        if (!fs::exists(name, ec)) continue;
+        if (!fs::exists(fs::u8path(name), ec)) continue;
         for (const fs::path& f : seq.frames)
-            if (fs::equivalent(f, name, ec)) {
+            if (fs::equivalent(f, fs::u8path(name), ec)) {
                 std::cerr << "dpx2raw convert: the output " << name << " is also an input frame\n";
                 return exit_usage;
             }
@@ -389,24 +389,24 @@ int run_convert(const ConvertOptions& o) {
             return exit_usage;
         }
         if (at.frames > seq.frames.size()) {
-            std::cerr << "dpx2raw convert: --resume: " << target.string() << " holds " << at.frames
+            std::cerr << "dpx2raw convert: --resume: " << target.u8string() << " holds " << at.frames
                       << " frames, more than the " << seq.frames.size() << " selected: it is not this run's output\n";
             return exit_usage;
         }
         if (at.cut > 0) {
             fs::resize_file(target, at.keep, ec);
             if (ec) {
-                std::cerr << "dpx2raw convert: --resume: cannot cut " << target.string() << ": "
+                std::cerr << "dpx2raw convert: --resume: cannot cut " << target.u8string() << ": "
                           << ec.message() << '\n';
                 return exit_usage;
             }
             std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut << " bytes from "
-                      << target.string() << '\n';
+                      << target.u8string() << '\n';
         }
         skip = at.frames;
         if (!o.quiet)
             std::cerr << "dpx2raw convert: --resume: " << skip << " of " << seq.frames.size()
-                      << " frames are already in " << target.string() << "\n";
+                      << " frames are already in " << target.u8string() << "\n";
         seq.frames.erase(seq.frames.begin(), seq.frames.begin() + std::ptrdiff_t(skip));
         if (seq.frames.empty()) return exit_ok;
     }
@@ -435,7 +435,7 @@ int run_convert(const ConvertOptions& o) {
     ignore_write_signals();
     catch_stop_signals();
     Summary s;
-    s.output = target.string();
+    s.output = target.u8string();
     std::map<std::string, std::unique_ptr<Output>> outputs;
     bool reader_gone = false, size_changed = false;
     uint64_t written = 0;
@@ -467,7 +467,7 @@ int run_convert(const ConvertOptions& o) {
             FrameResult r;
             if (!pool.take(i, r, stop_signal)) break;
             if (r.status != status_ok) {
-                s.failed_input = frame.string();
+                s.failed_input = frame.u8string();
                 s.status = r.status;
                 s.note = r.note;
                 break;
@@ -475,17 +475,17 @@ int run_convert(const ConvertOptions& o) {
             const std::string name = to_stdout ? std::string("-") : names[skip + i];
             if (y4m && s.frames > 0 && (r.width != s.width || r.height != s.height)) {
                 bar.break_line();
-                std::cerr << "dpx2raw convert: " << frame.string() << " gives " << r.width << "x" << r.height
+                std::cerr << "dpx2raw convert: " << frame.u8string() << " gives " << r.width << "x" << r.height
                           << ", unlike the " << s.width << "x" << s.height
                           << " of the first frame: a Y4M stream holds one frame size\n";
-                s.failed_input = frame.string();
+                s.failed_input = frame.u8string();
                 s.status = status_size_mismatch;
                 size_changed = true;
                 break;
             }
             if (s.frames > 0 && (r.width != s.width || r.height != s.height)) {
                 bar.break_line();
-                std::cerr << "dpx2raw convert: warning: " << frame.string() << " gives " << r.width << "x"
+                std::cerr << "dpx2raw convert: warning: " << frame.u8string() << " gives " << r.width << "x"
                           << r.height << ", unlike the " << s.width << "x" << s.height
                           << " of the first frame: "
                           << (o.size_suffix && name != s.output ? "it goes to " + name + " instead"
@@ -502,7 +502,7 @@ int run_convert(const ConvertOptions& o) {
                 out = std::make_unique<Output>();
                 std::string error;
                 if (!out->open(name, error)) {
-                    s.failed_input = frame.string();
+                    s.failed_input = frame.u8string();
                     s.status = status_output_unopened;
                     break;
                 }
@@ -513,7 +513,7 @@ int run_convert(const ConvertOptions& o) {
             if (o.overwrite && !to_stdout && emptied.insert(name).second && out->length() > 0 &&
                 !out->cut_to(0)) {
                 std::cerr << "dpx2raw convert: cannot empty " << name << '\n';
-                s.failed_input = frame.string();
+                s.failed_input = frame.u8string();
                 s.status = status_output_unopened;
                 break;
             }
@@ -539,7 +539,7 @@ int run_convert(const ConvertOptions& o) {
             if (w == Output::Wrote::short_write) {
                 // Keep the sequence frame-aligned, as the library does.
                 if (length >= 0) out->cut_to(length);
-                s.failed_input = frame.string();
+                s.failed_input = frame.u8string();
                 s.status = status_write_failed;
                 break;
             }
@@ -555,11 +555,11 @@ int run_convert(const ConvertOptions& o) {
     outputs.clear();
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // A pipe, FIFO or device has no length to compare: count what went out.
-    if (to_stdout || !fs::is_regular_file(s.output, ec)) {
+    if (to_stdout || !fs::is_regular_file(fs::u8path(s.output), ec)) {
         s.bytes = written;
     } else {
-        const int64_t size_after = size_or_zero(s.output);
-        s.bytes = uint64_t(s.output == target.string() ? std::max<int64_t>(size_after - size_before, 0)
+        const int64_t size_after = size_or_zero(fs::u8path(s.output));
+        s.bytes = uint64_t(s.output == target.u8string() ? std::max<int64_t>(size_after - size_before, 0)
                                                        : size_after);
     }
 

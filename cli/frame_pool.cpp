@@ -41,7 +41,7 @@ public:
             if (fs::exists(p, ec)) continue;
             std::ofstream create(p, std::ios::binary);
             if (!create) break;
-            path_ = p.string();
+            path_ = p.u8string();
             temporary_ = true;
             return true;
         }
@@ -169,7 +169,7 @@ void FramePool::work() {
         } else if (!out.empty_it()) {
             r.status = status_output_unopened;
         } else {
-            r.status = convert(frames_[i].string().c_str(), path.data(), request_.flags,
+            r.status = convert(frames_[i].u8string().c_str(), path.data(), request_.flags,
                                request_.height, request_.width, request_.format, &r.width, &r.height);
             if (r.status == status_ok && !out.frame(r.data, r.size)) r.status = status_output_unopened;
         }

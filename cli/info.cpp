@@ -223,7 +223,7 @@ int run_info(const std::vector<std::string>& files, bool json) {
     bool first = true;
     for (const std::string& file : files) {
         std::string error;
-        const auto h = read_dpx_header(file, error);
+        const auto h = read_dpx_header(std::filesystem::u8path(file), error);
         if (json) {
             // Invalid UTF-8 in a header string becomes U+FFFD rather than an exception.
             std::cout << info_json(file, h, error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)

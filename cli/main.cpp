@@ -5,6 +5,14 @@
 #include <exception>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <shellapi.h>
+#endif
 
 #include "convert_cmd.h"
 #include "info.h"
@@ -133,7 +141,8 @@ int run(int argc, char** argv) {
     bool sample_quiet = false;
     auto* sample = app.add_subcommand("sample", "write a synthetic 10-bit RGB DPX sequence, "
                                                 "DIR/sample_00000.dpx onwards");
-    sample->add_option("DIR", so.dir, "the folder to write (created when missing)")->required();
+    std::string sample_dir;
+    sample->add_option("DIR", sample_dir, "the folder to write (created when missing)")->required();
     sample->add_option("--frames", so.frames, "number of frames")->default_val(24)->check(CLI::Range(1, 1000000));
     sample->add_option("--size", sample_size, "frame size WxH")->default_val("1920x1080")->check(size_check);
     sample->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
@@ -171,13 +180,14 @@ int run(int argc, char** argv) {
         so.width = uint32_t(size->first);
         so.height = uint32_t(size->second);
         so.big_endian = endian == "big";
+        so.dir = std::filesystem::u8path(sample_dir);
         if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
             std::cerr << "dpx2raw sample: " << error << '\n';
             return 1;
         }
         if (!sample_quiet)
             std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
-                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").string() << '\n';
+                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").u8string() << '\n';
         return 0;
     }
     return dpxcli::run_info(info_files, info_json);
@@ -186,6 +196,27 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The arguments as the shell gave them, in UTF-16, handed on in UTF-8:
+    // the tool and the library work in UTF-8 whatever the code page, and
+    // names print as they are.
+    std::vector<std::string> utf8;
+    std::vector<char*> args;
+    if (int n = 0; wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
+        for (int i = 0; i < n; ++i) {
+            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            std::string a(size_t(bytes > 0 ? bytes - 1 : 0), '\0');
+            if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), bytes, nullptr, nullptr);
+            utf8.push_back(std::move(a));
+        }
+        LocalFree(wide);
+        for (std::string& a : utf8) args.push_back(a.data());
+        args.push_back(nullptr);
+        argc = n;
+        argv = args.data();
+    }
+    SetConsoleOutputCP(CP_UTF8);
+#endif
     // Nothing may escape: a crash would hide which frame was being worked on.
     try {
         return run(argc, argv);

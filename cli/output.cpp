@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #endif
 
+#include "paths.h"
+
 namespace dpxcli {
 
 Output::~Output() {
@@ -49,7 +51,7 @@ bool Output::open(const std::string& path, std::string& error) {
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
     } else {
-        file_ = std::fopen(path.c_str(), "ab");
+        file_ = open_path(std::filesystem::u8path(path), "ab");
         if (!file_) {
             error = std::strerror(errno);
             return false;

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+#include "paths.h"
+
 #include "dpx_fields.h"
 
 namespace dpxcli {
@@ -237,7 +239,7 @@ std::string write_sample_sequence(const SampleOptions& o) {
         return "--size is too large for a DPX file (over 4 GiB a frame)";
     std::error_code ec;
     std::filesystem::create_directories(o.dir, ec);
-    if (ec) return "cannot create " + o.dir.string() + ": " + ec.message();
+    if (ec) return "cannot create " + o.dir.u8string() + ": " + ec.message();
 
     Canvas canvas(o.width, o.height, o.big_endian);
     fill_static_header(canvas.header(), o.width, o.height, o.big_endian, o.frames, utc_time_text());
@@ -246,12 +248,12 @@ std::string write_sample_sequence(const SampleOptions& o) {
         const std::filesystem::path path = o.dir / name;
         fill_frame_header(canvas.header(), i, o.big_endian, name);
         draw_picture(canvas, i, o.frames);
-        std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.string().c_str(), "wb"));
-        if (!f) return "cannot create " + path.string();
+        std::unique_ptr<std::FILE, FileCloser> f(open_path(path, "wb"));
+        if (!f) return "cannot create " + path.u8string();
         const auto& bytes = canvas.bytes();
         if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
             std::fclose(f.release()) != 0)
-            return "cannot write " + path.string() + " (disk full?)";
+            return "cannot write " + path.u8string() + " (disk full?)";
     }
     return {};
 }

@@ -68,9 +68,9 @@ std::vector<std::string> regular_files(const fs::path& dir, std::string& error) 
     for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
          it.increment(ec))
         // Dot files (macOS ._ AppleDouble files among them) are never frames.
-        if (it->is_regular_file(ec) && !it->path().filename().string().starts_with('.'))
-            names.push_back(it->path().filename().string());
-    if (ec) error = "cannot list " + dir.string() + ": " + ec.message();
+        if (it->is_regular_file(ec) && !it->path().filename().u8string().starts_with('.'))
+            names.push_back(it->path().filename().u8string());
+    if (ec) error = "cannot list " + dir.u8string() + ": " + ec.message();
     return names;
 }
 
@@ -98,7 +98,7 @@ std::string gap_error(const fs::path& dir, const NumberedName& p, const std::vec
         if (numbers[i] != numbers[i - 1] + 1) {
             int64_t missing = 0;
             for (size_t j = i; j < numbers.size(); ++j) missing += numbers[j] - numbers[j - 1] - 1;
-            return "missing frame " + (dir / p.name(numbers[i - 1] + 1)).string() +
+            return "missing frame " + (dir / fs::u8path(p.name(numbers[i - 1] + 1))).u8string() +
                    (missing > 1 ? " (" + std::to_string(missing) + " frames missing in all)" : "") +
                    " in the run " + p.name(numbers.front()) + " .. " + p.name(numbers.back()) +
                    "; use --accept-gaps to convert the frames that are there";
@@ -114,7 +114,7 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
     if (start) {
         numbers.erase(numbers.begin(), std::lower_bound(numbers.begin(), numbers.end(), *start));
         if (numbers.empty() || numbers.front() != *start) {
-            s.error = "the first frame " + (dir / p.name(*start)).string() + " does not exist";
+            s.error = "the first frame " + (dir / fs::u8path(p.name(*start))).u8string() + " does not exist";
             return s;
         }
     }
@@ -123,7 +123,7 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
         return s;
     }
     if (!accept_gaps) s.error = gap_error(dir, p, numbers);
-    for (int64_t n : numbers) s.frames.push_back(dir / p.name(n));
+    for (int64_t n : numbers) s.frames.push_back(dir / fs::u8path(p.name(n)));
     return s;
 }
 
@@ -140,7 +140,7 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
     if (!s.error.empty()) return s;
     std::erase_if(names, [](const std::string& n) { return !has_dpx_extension(n); });
     if (names.empty()) {
-        s.error = "no .dpx files in " + dir.string();
+        s.error = "no .dpx files in " + dir.u8string();
         return s;
     }
     std::sort(names.begin(), names.end(), natural_less);
@@ -161,7 +161,7 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
         if (pieces.back()) ++shapes[{folded(pieces.back()->prefix), folded(pieces.back()->suffix)}];
     }
     if (shapes.empty()) {
-        s.error = "no numbered frames in " + dir.string() + ": give the files one by one";
+        s.error = "no numbered frames in " + dir.u8string() + ": give the files one by one";
         return s;
     }
     const auto run = std::max_element(shapes.begin(), shapes.end(),
@@ -179,9 +179,9 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
         std::string list;
         for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
         if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
-        s.error = dir.string() + " holds files outside its numbered run " + run.first + "#" + run.second +
+        s.error = dir.u8string() + " holds files outside its numbered run " + run.first + "#" + run.second +
                   ": " + list + "; move them, or give a pattern such as " +
-                  (dir / (run.first + "%0" + std::to_string(narrowest) + "d" + run.second)).string();
+                  (dir / fs::u8path(run.first + "%0" + std::to_string(narrowest) + "d" + run.second)).u8string();
         return s;
     }
     // One numbering: the names must be the narrowest width's zero-padding of
@@ -191,18 +191,18 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
     for (size_t i = 0; i < names.size(); ++i) {
         const int64_t n = pieces[i]->number;
         if (const auto seen = by_number.find(n); seen != by_number.end()) {
-            s.error = "frame " + std::to_string(n) + " is there twice in " + dir.string() + ": " +
+            s.error = "frame " + std::to_string(n) + " is there twice in " + dir.u8string() + ": " +
                       seen->second + " and " + names[i];
             return s;
         }
         by_number[n] = names[i];
         if (folded(common.name(n)) != folded(names[i])) {
-            s.error = dir.string() + " mixes zero-padding (" + names[i] + " beside " +
+            s.error = dir.u8string() + " mixes zero-padding (" + names[i] + " beside " +
                       by_number.begin()->second + "): give a pattern or the files one by one";
             return s;
         }
     }
-    for (const std::string& n : names) s.frames.push_back(dir / n);
+    for (const std::string& n : names) s.frames.push_back(dir / fs::u8path(n));
     std::vector<int64_t> numbers;
     for (const auto& [n, name] : by_number) numbers.push_back(n);
     if (!accept_gaps) s.error = gap_error(dir, common, numbers);
@@ -212,7 +212,7 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
 }  // namespace
 
 std::optional<int64_t> frame_number(const fs::path& frame) {
-    const auto p = split_last_number(frame.filename().string());
+    const auto p = split_last_number(frame.filename().u8string());
     return p ? std::optional<int64_t>(p->number) : std::nullopt;
 }
 
@@ -250,8 +250,8 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
     Sequence all;
     bool any_pattern = false;
     for (const std::string& input : inputs) {
-        const fs::path path(input);
-        const std::string name = path.filename().string();
+        const fs::path path = fs::u8path(input);
+        const std::string name = path.filename().u8string();
         std::error_code ec;
         Sequence piece;
         // A file or folder that exists is taken as what it is, % or not.
@@ -262,8 +262,8 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
                 // One numbered frame stands for its run from that frame on.
                 piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
                 if (piece.error.empty() && piece.frames.size() > 1)
-                    all.inferred = input + " stands for its run " + piece.frames.front().filename().string() +
-                                   " .. " + piece.frames.back().filename().string() + ", " +
+                    all.inferred = input + " stands for its run " + piece.frames.front().filename().u8string() +
+                                   " .. " + piece.frames.back().filename().u8string() + ", " +
                                    std::to_string(piece.frames.size()) + " frames";
             } else {
                 piece.frames.push_back(path);
