@@ -106,6 +106,22 @@ bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR)
 bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }
 
 #if defined(_WIN32)
+bool read_exactly(std::FILE* f, void* data, size_t n) {
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    if (h == -1 || h == -2) return std::fread(data, 1, n, f) == n;
+    for (uint8_t* p = static_cast<uint8_t*>(data); n > 0;) {
+        const DWORD want = DWORD(n < (size_t(1) << 30) ? n : (size_t(1) << 30));
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(h), p, want, &got, nullptr) || got == 0) return false;
+        p += got, n -= got;
+    }
+    return true;
+}
+#else
+bool read_exactly(std::FILE* f, void* data, size_t n) { return std::fread(data, 1, n, f) == n; }
+#endif
+
+#if defined(_WIN32)
 // The C runtime keeps append mode itself, seeking to the end before each
 // write; the handle under it writes wherever it is told.
 PositionalWriter::PositionalWriter(std::FILE* f) {

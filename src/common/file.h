@@ -38,6 +38,10 @@ bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);
 int64_t tell(std::FILE* f);  // -1 on failure
+// Reads n bytes from an unbuffered stream; false if fewer came. On Windows
+// straight through ReadFile: the C runtime's unbuffered fread cost a sixth
+// more per 8 MB read in 128 KiB pieces under Wine.
+bool read_exactly(std::FILE* f, void* data, size_t n);
 // Cuts the file behind f to length bytes; used to roll back a partial frame.
 bool truncate_file(std::FILE* f, int64_t length);
 

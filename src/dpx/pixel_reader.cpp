@@ -32,7 +32,7 @@ ConvertStatus PixelReader::next(const uint8_t*& words, size_t& n) {
     words = piece_;
     if (n == 0) return status_ok;
     // A file cut while it is being read ends inside the frame: short image.
-    if (std::fread(piece_, 4, n, file_) != n) return status_short_image;
+    if (!read_exactly(file_, piece_, 4 * n)) return status_short_image;
     left_ -= n;
     return status_ok;
 }
