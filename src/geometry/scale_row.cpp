@@ -15,25 +15,28 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
         x[k] = walk.at;
         w[k] = uint32_t(walk.near) | uint32_t(walk.far) << 16;
     }
-    const uint32_t count = dst_width / 8;
+    const uint32_t count = dst_width / 16;
     auto blocks = std::unique_ptr<TapBlock[]>(new (std::nothrow) TapBlock[count ? count : 1]);
     if (!blocks) return status_no_memory;
     uint32_t span = 0;
     for (uint32_t i = 0; i < count; ++i) {
         TapBlock& b = blocks[i];
-        b.start = x[8 * i];
         for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 16; ++k) b.a[half][k] = b.b[half][k] = -128;
-        for (uint32_t j = 0; j < 8; ++j) {
-            const uint32_t a = x[8 * i + j] - b.start;  // below 2^31: the step is at most a width
-            const uint32_t reach = a + 2;
-            if (reach > span) span = reach;
-            // Byte 2j of the result is the tap, byte 2j + 1 stays 0.
-            if (a + 1 < 32) {
-                b.a[a / 16][2 * j] = int8_t(a % 16);
-                b.b[(a + 1) / 16][2 * j] = int8_t((a + 1) % 16);
+            for (int k = 0; k < 32; ++k) b.a[half][k] = b.b[half][k] = -128;
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            const uint32_t first = 16 * i + 8 * lane;
+            b.start[lane] = x[first];
+            for (uint32_t j = 0; j < 8; ++j) {
+                const uint32_t a = x[first + j] - b.start[lane];  // below 2^31: the step is at most a width
+                const uint32_t reach = a + 2;
+                if (reach > span) span = reach;
+                // Byte 2j of the lane is the tap, byte 2j + 1 stays 0.
+                if (a + 1 < 32) {
+                    b.a[a / 16][16 * lane + 2 * j] = int8_t(a % 16);
+                    b.b[(a + 1) / 16][16 * lane + 2 * j] = int8_t((a + 1) % 16);
+                }
+                b.w2[8 * lane + j] = int16_t(2 * (w[first + j] >> 16));
             }
-            b.w2[j] = int16_t(2 * (w[8 * i + j] >> 16));
         }
     }
     taps.x = std::move(x);

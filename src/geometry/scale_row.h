@@ -15,11 +15,13 @@ namespace dpx2raw {
 // Eight consecutive output columns as byte shuffles: their taps all lie in
 // the 32 source bytes from start, so two loads and shuffles fetch every
 // left tap (a) and right tap (b) into 16-bit lanes. Index -128 gives 0.
+// Sixteen output columns as two blocks of eight, laid out as the two 128-bit
+// lanes of one vector each, so every mask is a single load.
 struct TapBlock {
-    uint32_t start;
-    int8_t a[2][16];  // shuffles of the first and the second 16 bytes
-    int8_t b[2][16];
-    int16_t w2[8];  // 2 wr, for the rounding multiply-high
+    uint32_t start[2];   // where each block's bytes begin
+    int8_t a[2][32];     // shuffles of the first and the second 16 bytes, block 0 | block 1
+    int8_t b[2][32];
+    int16_t w2[16];      // 2 wr, for the rounding multiply-high
 };
 
 // Where each output column reads, from the walk of scale_plane: source
@@ -28,7 +30,7 @@ struct TapBlock {
 struct ColumnTaps {
     std::unique_ptr<uint32_t[]> x;
     std::unique_ptr<uint32_t[]> w;
-    std::unique_ptr<TapBlock[]> blocks;  // dst_width / 8 of them
+    std::unique_ptr<TapBlock[]> blocks;  // dst_width / 16 of them
     uint32_t span = 0;  // the widest block's reach in bytes: 16 or less needs one load
 };
 

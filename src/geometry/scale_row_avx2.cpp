@@ -48,23 +48,22 @@ inline __m256i load2(const uint8_t* lo, const uint8_t* hi) {
         _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
 }
-inline __m256i masks2(const int8_t* lo, const int8_t* hi) { return load2(reinterpret_cast<const uint8_t*>(lo), reinterpret_cast<const uint8_t*>(hi)); }
+inline __m256i load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
 // Sixteen output columns, two blocks of eight, one per 128-bit lane:
 // a + (b - a) * wr / 16384 with mulhrs as in the vertical pass. When every
 // block's taps fit 16 bytes one load per block serves (wide = false).
 template <bool wide>
-inline __m256i sixteen_columns(const uint8_t* src, const TapBlock& p, const TapBlock& q) {
-    const __m256i lo = load2(src + p.start, src + q.start);
-    __m256i a = _mm256_shuffle_epi8(lo, masks2(p.a[0], q.a[0]));
-    __m256i b = _mm256_shuffle_epi8(lo, masks2(p.b[0], q.b[0]));
+inline __m256i sixteen_columns(const uint8_t* src, const TapBlock& p) {
+    const __m256i lo = load2(src + p.start[0], src + p.start[1]);
+    __m256i a = _mm256_shuffle_epi8(lo, load256(p.a[0]));
+    __m256i b = _mm256_shuffle_epi8(lo, load256(p.b[0]));
     if (wide) {
-        const __m256i hi = load2(src + p.start + 16, src + q.start + 16);
-        a = _mm256_or_si256(a, _mm256_shuffle_epi8(hi, masks2(p.a[1], q.a[1])));
-        b = _mm256_or_si256(b, _mm256_shuffle_epi8(hi, masks2(p.b[1], q.b[1])));
+        const __m256i hi = load2(src + p.start[0] + 16, src + p.start[1] + 16);
+        a = _mm256_or_si256(a, _mm256_shuffle_epi8(hi, load256(p.a[1])));
+        b = _mm256_or_si256(b, _mm256_shuffle_epi8(hi, load256(p.b[1])));
     }
-    const __m256i w2 = masks2(reinterpret_cast<const int8_t*>(p.w2), reinterpret_cast<const int8_t*>(q.w2));
-    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), w2));
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), load256(p.w2)));
 }
 
 template <bool wide>
@@ -72,9 +71,9 @@ void shuffle_columns(const uint8_t* src, size_t src_width, const ColumnTaps& tap
                      size_t n) {
     const TapBlock* blk = taps.blocks.get();
     size_t k = 0;
-    for (; k + 32 <= n; k += 32, blk += 4) {
-        const __m256i r0 = sixteen_columns<wide>(src, blk[0], blk[1]);
-        const __m256i r1 = sixteen_columns<wide>(src, blk[2], blk[3]);
+    for (; k + 32 <= n; k += 32, blk += 2) {
+        const __m256i r0 = sixteen_columns<wide>(src, blk[0]);
+        const __m256i r1 = sixteen_columns<wide>(src, blk[1]);
         // Lanes hold columns 0-7 | 8-15 and 16-23 | 24-31: pack, then put
         // the four 8-byte groups back in order.
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
