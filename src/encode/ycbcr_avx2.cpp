@@ -44,11 +44,6 @@ inline __m256i pair16(int16_t lo, int16_t hi) {
     return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
 }
 
-inline Pairs pairs_of(__m256i r, __m256i g, __m256i b) {
-    return {_mm256_or_si256(b, _mm256_slli_epi32(g, 16)),
-            _mm256_or_si256(r, _mm256_set1_epi32(4 << 16))};
-}
-
 inline __m256i sum(const Pairs& p, const Coef& c) {
     return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(c.b, c.g)),
                             _mm256_madd_epi16(p.r4, pair16(c.r, c.k)));
@@ -94,10 +89,10 @@ DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m
     __m256i ea, eb;
     const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), safe, thousand, ea);
     const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), safe, thousand, eb);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), in_order(_mm256_packus_epi16(qa, qb)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
     if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
-    const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(ea, eb))));
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, field);
 }
 
@@ -114,8 +109,9 @@ DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i safe, __m
     fix_lanes(mask, src, first, 2, out, field);
 }
 
-// The even lanes of two groups, in order: pixels 0, 2, ... 14 of the pair.
-inline __m256i evens(__m256i a, __m256i b) {
+// The even lanes of two groups of eight pixels each, in order: pixels 0,
+// 2, ... 14 of the pair.
+inline __m256i evens_in_order(__m256i a, __m256i b) {
     const __m256 t = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88);
     return _mm256_permute4x64_epi64(_mm256_castps_si256(t), 0xD8);
 }
@@ -129,14 +125,15 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
     __asm__("" : "+x"(thousand), "+x"(safe_y), "+x"(safe_c));
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        const Pairs p[4] = {src.pairs(i), src.pairs(i + 8), src.pairs(i + 16), src.pairs(i + 24)};
+        Pairs p[4];
+        src.pairs32(i, p);
         component32(p, coef_y, safe_y, thousand, y + i, src, i, &Ycbcr::y);
         if constexpr (chroma == Chroma::full) {
             component32(p, coef_cb, safe_c, thousand, cb + i, src, i, &Ycbcr::cb);
             component32(p, coef_cr, safe_c, thousand, cr + i, src, i, &Ycbcr::cr);
         } else if constexpr (chroma == Chroma::even) {
-            const Pairs e[2] = {{evens(p[0].bg, p[1].bg), evens(p[0].r4, p[1].r4)},
-                                {evens(p[2].bg, p[3].bg), evens(p[2].r4, p[3].r4)}};
+            const Pairs e[2] = {{Source::evens(p[0].bg, p[1].bg), Source::evens(p[0].r4, p[1].r4)},
+                                {Source::evens(p[2].bg, p[3].bg), Source::evens(p[2].r4, p[3].r4)}};
             component16(e, coef_cb, safe_c, thousand, cb + i / 2, src, i, &Ycbcr::cb);
             component16(e, coef_cr, safe_c, thousand, cr + i / 2, src, i, &Ycbcr::cr);
         }
@@ -150,6 +147,12 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
 template <bool big_endian>
 struct Words {
     const uint8_t* words;
+    // Group k holds pixels 8k to 8k + 7, four per 128-bit lane.
+    DPX2RAW_INLINE void pairs32(size_t i, Pairs* p) const {
+        for (int k = 0; k < 4; ++k) p[k] = pairs(i + 8 * size_t(k));
+    }
+    static DPX2RAW_INLINE __m256i order32(__m256i packed) { return in_order(packed); }
+    static DPX2RAW_INLINE __m256i evens(__m256i a, __m256i b) { return evens_in_order(a, b); }
     // One byte shuffle, which also undoes the byte order, takes the 16-bit
     // windows holding bits 11-4 (b) and 21-14 (g) of the word; a
     // multiply-high by 2^12 and 2^10 shifts each into place.
@@ -182,10 +185,29 @@ struct Words {
 
 struct Planes {
     const uint8_t *r, *g, *b;
-    static DPX2RAW_INLINE __m256i widen(const uint8_t* p) {
-        return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    static DPX2RAW_INLINE __m256i widen16(const uint8_t* p) {
+        return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     }
-    DPX2RAW_INLINE Pairs pairs(size_t i) const { return pairs_of(widen(r + i), widen(g + i), widen(b + i)); }
+    // Sixteen bytes of each plane widened to 16 bits and interleaved within
+    // the lanes: group 2h holds pixels 16h + 0-3 | 8-11, group 2h + 1 pixels
+    // 16h + 4-7 | 12-15. Four instructions fewer per eight pixels than
+    // widening each byte to 32 bits.
+    DPX2RAW_INLINE void pairs32(size_t i, Pairs* p) const {
+        const __m256i four = _mm256_set1_epi16(4);
+        for (int h = 0; h < 2; ++h) {
+            const size_t at = i + 16 * size_t(h);
+            const __m256i rv = widen16(r + at), gv = widen16(g + at), bv = widen16(b + at);
+            p[2 * h] = {_mm256_unpacklo_epi16(bv, gv), _mm256_unpacklo_epi16(rv, four)};
+            p[2 * h + 1] = {_mm256_unpackhi_epi16(bv, gv), _mm256_unpackhi_epi16(rv, four)};
+        }
+    }
+    // Packed, that order leaves whole groups of eight out of place: lane
+    // 0 holds pixels 0-7 and 16-23, lane 1 pixels 8-15 and 24-31.
+    static DPX2RAW_INLINE __m256i order32(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
+    // The even pixels of groups 2h and 2h + 1 already fall in order.
+    static DPX2RAW_INLINE __m256i evens(__m256i a, __m256i b) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+    }
     Ycbcr exact(size_t i) const { return ycbcr_of(r[i], g[i], b[i]); }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
