@@ -42,6 +42,7 @@ public:
             std::ofstream create(p, std::ios::binary);
             if (!create) break;
             path_ = p.u8string();
+            file_ = p;
             temporary_ = true;
             return true;
         }
@@ -55,7 +56,7 @@ public:
         if (fd_ >= 0) ::close(fd_);
 #endif
         std::error_code ec;
-        if (temporary_) fs::remove(path_, ec);
+        if (temporary_) fs::remove(file_, ec);
     }
 
     const std::string& path() const { return path_; }
@@ -66,7 +67,7 @@ public:
         if (fd_ >= 0) return ::ftruncate(fd_, 0) == 0;
 #endif
         std::error_code ec;
-        fs::resize_file(path_, 0, ec);
+        fs::resize_file(file_, 0, ec);
         return !ec;
     }
 
@@ -90,10 +91,10 @@ public:
         }
 #endif
         std::error_code ec;
-        const uintmax_t n = fs::file_size(path_, ec);
+        const uintmax_t n = fs::file_size(file_, ec);
         if (ec) return false;
         buffer_.resize(size_t(n));
-        std::ifstream f(path_, std::ios::binary);
+        std::ifstream f(file_, std::ios::binary);
         if (!f.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(n))) return false;
         size = n;
         data = buffer_.data();
@@ -111,7 +112,8 @@ private:
 #endif
     std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
     int fd_ = -1;
-    std::string path_;
+    std::string path_;  // in UTF-8, for the library
+    fs::path file_;     // the same temporary file, for the tool's own calls
     bool temporary_ = false;
 };
 

@@ -45,22 +45,18 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
         pl.first_block = block_count_;
         pl.offset = offset;
         offset += uint64_t(pl.rows) * pl.row_bytes;
-        const size_t blocks = (size_t(pl.rows) + pl.rows_per_block - 1) / pl.rows_per_block;
-        block_count_ += placing() && blocks > 0 ? 1 : blocks;  // a placed plane reuses its one block
+        // A placed plane reuses its one block.
+        pl.blocks = pl.rows == 0 ? 0 : placing() ? 1 : (size_t(pl.rows) + pl.rows_per_block - 1) / pl.rows_per_block;
+        block_count_ += pl.blocks;
     }
-    owners_.reset(new (std::nothrow) std::unique_ptr<uint8_t[]>[block_count_ ? block_count_ : 1]);
-    blocks_.reset(new (std::nothrow) uint8_t*[block_count_ ? block_count_ : 1]);
-    if (!owners_ || !blocks_) return status_no_memory;
-    for (int p = 0; p < plane_count_; ++p) {
-        const Plane& pl = planes_[p];
-        const size_t blocks = pl.rows == 0 ? 0 : placing() ? 1 : (size_t(pl.rows) + pl.rows_per_block - 1) / pl.rows_per_block;
-        for (size_t b = 0; b < blocks; ++b) {
-            const size_t i = pl.first_block + b;
-            owners_[i] = try_alloc(block_bytes(p, uint32_t(b * pl.rows_per_block)));
-            if (!owners_[i]) return status_no_memory;
-            blocks_[i] = owners_[i].get();
+    blocks_.reset(new (std::nothrow) std::unique_ptr<uint8_t[]>[block_count_ ? block_count_ : 1]);
+    if (!blocks_) return status_no_memory;
+    for (int p = 0; p < plane_count_; ++p)
+        for (size_t b = 0; b < planes_[p].blocks; ++b) {
+            std::unique_ptr<uint8_t[]>& block = blocks_[planes_[p].first_block + b];
+            block = try_alloc(block_bytes(p, uint32_t(b * planes_[p].rows_per_block)));
+            if (!block) return status_no_memory;
         }
-    }
     return status_ok;
 }
 
@@ -85,7 +81,7 @@ bool FramePieces::place(int p, uint32_t r) {
     const uint32_t first = r - r % pl.rows_per_block;
     if (p == 0) mark(first, r + 1);
     wrote_ = true;
-    return writer_->write_at(at_ + int64_t(pl.offset + uint64_t(first) * pl.row_bytes), blocks_[pl.first_block],
+    return writer_->write_at(at_ + int64_t(pl.offset + uint64_t(first) * pl.row_bytes), blocks_[pl.first_block].get(),
                              uint64_t(r + 1 - first) * pl.row_bytes);
 }
 
@@ -104,10 +100,10 @@ bool FramePieces::finish(std::FILE* out) {
     mark(0, planes_[0].rows);
     for (int p = 0; p < plane_count_; ++p) {
         const Plane& pl = planes_[p];
-        for (uint32_t first = 0, b = 0; first < pl.rows; first += pl.rows_per_block, ++b) {
-            const size_t n = block_bytes(p, first);
+        for (size_t b = 0; b < pl.blocks; ++b) {
             wrote_ = true;
-            if (!write_all(out, blocks_[pl.first_block + b], n)) return false;
+            if (!write_all(out, blocks_[pl.first_block + b].get(), block_bytes(p, uint32_t(b * pl.rows_per_block))))
+                return false;
         }
     }
     return true;

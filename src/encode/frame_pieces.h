@@ -32,7 +32,7 @@ public:
     uint8_t* row(int p, uint32_t r) const {
         const Plane& pl = planes_[p];
         const size_t block = placing() ? 0 : r / pl.rows_per_block;
-        return blocks_[pl.first_block + block] + size_t(r % pl.rows_per_block) * pl.row_bytes;
+        return blocks_[pl.first_block + block].get() + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
     // Frame row r (and the chroma made with it) is complete; blocks that it
@@ -49,7 +49,7 @@ private:
     struct Plane {
         size_t row_bytes = 0;
         uint32_t rows = 0, rows_per_block = 1;
-        size_t first_block = 0;
+        size_t first_block = 0, blocks = 0;
         uint64_t offset = 0;  // from the frame's start
     };
     bool placing() const { return writer_ != nullptr; }
@@ -65,8 +65,7 @@ private:
     Plane planes_[3];
     int plane_count_ = 0;
     size_t block_count_ = 0;
-    std::unique_ptr<std::unique_ptr<uint8_t[]>[]> owners_;
-    std::unique_ptr<uint8_t*[]> blocks_;  // the same blocks, for row()
+    std::unique_ptr<std::unique_ptr<uint8_t[]>[]> blocks_;
 };
 
 }  // namespace dpx2raw

@@ -24,7 +24,9 @@ using clitest::Bytes;
 namespace {
 
 using clitest::q;
+using clitest::Outcome;
 using clitest::read_bytes;
+using clitest::run_shell;
 
 // 6 frames of 64 x 48 as I420.
 constexpr size_t frame_bytes = 64 * 48 * 3 / 2;
@@ -81,18 +83,9 @@ protected:
         fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add, ec);
         fs::remove_all(dir, ec);
     }
-    struct Outcome {
-        int code;
-        std::string err;
-    };
     // A shell command line run in the test's folder; {} stands for the tool.
-    Outcome sh(std::string cmd) {
-        for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
-        const std::string line = "cd " + q(dir.string()) + " && export TMPDIR=" + q((dir / "tmp").string()) +
-                                 " && (" + cmd + ") >out.txt 2>err.txt";
-        const int rc = std::system(line.c_str());
-        const Bytes e = read_bytes(dir / "err.txt");
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
+    Outcome sh(const std::string& cmd) {
+        return run_shell("(" + cmd + ") >out.txt", dir / "tmp", dir / "err.txt", "cd " + q(dir.string()) + " && ");
     }
     std::set<std::string> names() const {
         std::set<std::string> all;

@@ -28,7 +28,9 @@ using clitest::Bytes;
 namespace {
 
 using clitest::q;
+using clitest::Outcome;
 using clitest::read_bytes;
+using clitest::run_shell;
 
 class Pipe : public ::testing::Test {
 protected:
@@ -45,19 +47,8 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    struct Outcome {
-        int code;
-        std::string err;
-    };
     // A shell command line; {} stands for the tool.
-    Outcome sh(std::string cmd) {
-        for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
-        const fs::path err = dir / "stderr.txt";
-        const int rc = std::system(("export TMPDIR=" + q((dir / "tmp").string()) + "; (" + cmd + ") 2>" +
-                                    q(err.string())).c_str());
-        const Bytes e = read_bytes(err);
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
-    }
+    Outcome sh(const std::string& cmd) { return run_shell(cmd, dir / "tmp", dir / "stderr.txt"); }
     fs::path sample(const std::string& name, int frames, const std::string& size) {
         const fs::path d = dir / name;
         EXPECT_EQ(sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size).code, 0);
