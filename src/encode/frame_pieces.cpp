@@ -1,5 +1,6 @@
 #include "encode/frame_pieces.h"
 
+#include <cmath>
 #include <new>
 
 #include "common/memory.h"
@@ -10,8 +11,20 @@
 namespace dpx2raw {
 
 namespace {
-constexpr size_t target_block_bytes = size_t(256) << 10;
+
+// A plane's blocks cost two things: each write (about 5 us under Wine), and
+// each fresh page the blocks touch (the heap hands its pages back on every
+// free; about 0.23 us a KiB). One write costs about as much as 20 KiB of
+// fresh memory, so a plane costs least in blocks near sqrt(plane x 20 KiB):
+// about 200 KiB for HD luma and 100 KiB for its I420 chroma.
+size_t block_target(uint64_t plane_bytes) {
+    constexpr uint64_t least = uint64_t(64) << 10, most = uint64_t(256) << 10;
+    if (plane_bytes >= most * most / (20 << 10)) return size_t(most);
+    const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * (20 << 10)));
+    return size_t(b < least ? least : b);
 }
+
+}  // namespace
 
 ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t format, std::FILE* out, int64_t at) {
     width_ = width, height_ = height, format_ = format, at_ = at;
@@ -38,9 +51,8 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
     for (int p = 0; p < plane_count_; ++p) {
         Plane& pl = planes_[p];
         if (pl.row_bytes == 0) pl.rows = 0;  // nothing to hold, and no row is ever asked for
-        pl.rows_per_block = pl.row_bytes == 0 || pl.row_bytes >= target_block_bytes
-                                ? 1
-                                : uint32_t(target_block_bytes / pl.row_bytes);
+        const size_t target = block_target(uint64_t(pl.rows) * pl.row_bytes);
+        pl.rows_per_block = pl.row_bytes == 0 || pl.row_bytes >= target ? 1 : uint32_t(target / pl.row_bytes);
         if (pl.rows > 0 && pl.rows_per_block > pl.rows) pl.rows_per_block = pl.rows;
         pl.first_block = block_count_;
         pl.offset = offset;

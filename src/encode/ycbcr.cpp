@@ -6,7 +6,10 @@
 
 namespace dpx2raw {
 
-Ycbcr ycbcr_of(uint32_t r, uint32_t g, uint32_t b) { return ycbcr_pixel(r, g, b); }
+uint8_t ycbcr_component_of(uint8_t Ycbcr::*field, uint32_t r, uint32_t g, uint32_t b) {
+    if (field == &Ycbcr::y) return luma_pixel(r, g, b);
+    return field == &Ycbcr::cb ? cb_pixel(r, g, b) : cr_pixel(r, g, b);
+}
 
 void to_ycbcr(PlaneSet& frame) {
     const size_t n = frame.plane_size();

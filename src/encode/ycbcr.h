@@ -14,17 +14,25 @@ struct Ycbcr {
 // The products and sums are kept in this exact order and each is rounded to
 // double (the file is built without FMA contraction): the truncation that
 // follows is where a different order would show, e.g. greys would leave 128.
+inline uint8_t luma_pixel(double r, double g, double b) {
+    return uint8_t(int(((0.257 * r + 0.504 * g) + 0.098 * b) + 16.0));
+}
+inline uint8_t cb_pixel(double r, double g, double b) {
+    return uint8_t(int((0.439 * b - (0.148 * r + 0.291 * g)) + 128.0));
+}
+inline uint8_t cr_pixel(double r, double g, double b) {
+    return uint8_t(int(((0.439 * r - 0.368 * g) - 0.071 * b) + 128.0));
+}
 inline Ycbcr ycbcr_pixel(double r, double g, double b) {
-    const double cb = (0.439 * b - (0.148 * r + 0.291 * g)) + 128.0;
-    const double cr = ((0.439 * r - 0.368 * g) - 0.071 * b) + 128.0;
-    const double y = ((0.257 * r + 0.504 * g) + 0.098 * b) + 16.0;
-    return {uint8_t(int(y)), uint8_t(int(cb)), uint8_t(int(cr))};
+    return {luma_pixel(r, g, b), cb_pixel(r, g, b), cr_pixel(r, g, b)};
 }
 
-// The same, out of line: SIMD files call this one, so that no copy of the
-// inline function compiled for a wider instruction set can be picked by the
-// linker for the plain code.
-Ycbcr ycbcr_of(uint32_t r, uint32_t g, uint32_t b);
+// One component (field: &Ycbcr::y, &Ycbcr::cb or &Ycbcr::cr) of the same,
+// out of line: the SIMD kernels send their rare lanes here, so that no copy
+// of the inline functions compiled for a wider instruction set can be
+// picked by the linker for the plain code, and each lane pays for its one
+// component alone.
+uint8_t ycbcr_component_of(uint8_t Ycbcr::*field, uint32_t r, uint32_t g, uint32_t b);
 
 // The whole frame in place (planes R, G, B become Y, Cb, Cr).
 void to_ycbcr(PlaneSet& frame);

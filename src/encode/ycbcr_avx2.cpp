@@ -26,17 +26,36 @@ namespace dpx2raw {
 namespace {
 
 // Per pixel, two 16-bit pairs for one multiply-add each: (b, g) and (r, 4).
-// The constant 4 carries the offset: 4 x 4000 = 16000 and 4 x 32000 =
-// 128000, both of which fit a signed 16-bit coefficient.
+// The constant 4 carries the offset: 4 x 32000 = 128000 fits a signed
+// 16-bit coefficient.
 struct Pairs {
     __m256i bg, r4;
 };
 
+// What luma needs of eight pixels: (b, g) as above, and 257 r whole, which
+// is r in both bytes of a 16-bit lane: one byte shuffle makes it, where a
+// second multiply-add would cost two more instructions. Luma leaves out its
+// offset 16000 (a multiple of 1000: 16 is added to the quotient instead),
+// so black sums to 0. A source that has (r, 4) for chroma at no cost keeps
+// it beside (planes do; words make it from r257 where chroma needs it).
+struct Pixels {
+    __m256i bg, r257, r4;
+};
+
+inline __m256i luma_sum(const Pixels& p) {
+    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, _mm256_set1_epi32(98 | 504 << 16)), p.r257);
+}
+
+// Chroma's (r, 4) from the 257 r of luma: two instructions, done only for
+// the pixels chroma is made of.
+inline __m256i r4_of(__m256i r257) {
+    return _mm256_or_si256(_mm256_and_si256(r257, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(4 << 16));
+}
+
 struct Coef {
     int16_t b, g, r, k;
-    int16_t safe;  // an exact quotient that is always right: 16 for Y, 128 for Cb and Cr
+    int16_t safe;  // an exact quotient that is always right: 128 for Cb and Cr
 };
-constexpr Coef coef_y{98, 504, 257, 4000, 16};
 constexpr Coef coef_cb{439, -291, -148, 32000, 128};
 constexpr Coef coef_cr{-71, -368, 439, 32000, 128};
 
@@ -78,7 +97,7 @@ __attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src,
     while (mask) {
         const int k = __builtin_ctz(mask);
         mask &= mask - 1;
-        out[k] = src.exact(first + step * size_t(k)).*field;
+        out[k] = src.exact(first + step * size_t(k), field);
     }
 }
 
@@ -96,24 +115,45 @@ DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m
     fix_lanes(mask, src, first, 1, out, field);
 }
 
-// 16 outputs of one component from two groups (the even pixels of 32).
+// 32 luma outputs from four groups of pixels; safe is 0 (black).
 template <class Source>
-DPX2RAW_INLINE void component16(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
-                                const Source& src, size_t first, uint8_t Ycbcr::*field) {
-    __m256i e;
-    const __m256i q = quotients(sum(p[0], c), sum(p[1], c), safe, thousand, e);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm256_castsi256_si128(in_order(_mm256_packus_epi16(q, q))));
-    if (__builtin_expect(_mm256_testz_si256(e, e), 1)) return;
-    const uint32_t mask = uint32_t(_mm256_movemask_epi8(in_order(_mm256_packs_epi16(e, e)))) & 0xFFFFu;
-    fix_lanes(mask, src, first, 2, out, field);
+DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint8_t* out, const Source& src,
+                           size_t first) {
+    __m256i ea, eb;
+    const __m256i qa = quotients(luma_sum(p[0]), luma_sum(p[1]), safe, thousand, ea);
+    const __m256i qb = quotients(luma_sum(p[2]), luma_sum(p[3]), safe, thousand, eb);
+    const __m256i y = _mm256_add_epi8(_mm256_packus_epi16(qa, qb), _mm256_set1_epi8(16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(y));
+    const __m256i any = _mm256_or_si256(ea, eb);
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
+    const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
+    fix_lanes(mask, src, first, 1, out, &Ycbcr::y);
 }
 
-// The even lanes of two groups of eight pixels each, in order: pixels 0,
-// 2, ... 14 of the pair.
-inline __m256i evens_in_order(__m256i a, __m256i b) {
-    const __m256 t = _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88);
-    return _mm256_permute4x64_epi64(_mm256_castps_si256(t), 0xD8);
+// Cb and Cr of the even pixels of 32, from two groups of pairs whose lanes
+// are left in the order one shuffle gives them. Each source's split puts
+// the bytes of both components in order with one unpack of the halves.
+template <class Source>
+DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousand, uint8_t* cb, uint8_t* cr,
+                                   const Source& src, size_t first) {
+    __m256i eb, er;
+    const __m256i qb = quotients(sum(e[0], coef_cb), sum(e[1], coef_cb), safe, thousand, eb);
+    const __m256i qr = quotients(sum(e[0], coef_cr), sum(e[1], coef_cr), safe, thousand, er);
+    __m128i b, r;
+    Source::split(_mm256_packus_epi16(qb, qr), b, r);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), b);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), r);
+    const __m256i any = _mm256_or_si256(eb, er);
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
+    Source::split(_mm256_packs_epi16(eb, er), b, r);
+    fix_lanes(uint32_t(_mm_movemask_epi8(b)), src, first, 2, cb, &Ycbcr::cb);
+    fix_lanes(uint32_t(_mm_movemask_epi8(r)), src, first, 2, cr, &Ycbcr::cr);
+}
+
+// The even lanes of two groups, in the order of one shuffle: lane 0 takes
+// elements 0 and 2 of each group's lane 0, lane 1 those of its lane 1.
+inline __m256i evens_of(__m256i a, __m256i b) {
+    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
 
 template <Chroma chroma, class Source>
@@ -121,21 +161,21 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
     // Kept opaque: the compiler would otherwise trade the one multiply for a
     // chain of shifts and adds.
     __m256i thousand = _mm256_set1_epi16(1000);
-    __m256i safe_y = _mm256_set1_epi16(coef_y.safe), safe_c = _mm256_set1_epi16(coef_cb.safe);
+    __m256i safe_y = _mm256_setzero_si256(), safe_c = _mm256_set1_epi16(coef_cb.safe);
     __asm__("" : "+x"(thousand), "+x"(safe_y), "+x"(safe_c));
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        Pairs p[4];
-        src.pairs32(i, p);
-        component32(p, coef_y, safe_y, thousand, y + i, src, i, &Ycbcr::y);
+        Pixels px[4];
+        src.pixels32(i, px);
+        luma32(px, safe_y, thousand, y + i, src, i);
         if constexpr (chroma == Chroma::full) {
+            Pairs p[4];
+            for (int k = 0; k < 4; ++k) p[k] = src.pairs(px[k], k);
             component32(p, coef_cb, safe_c, thousand, cb + i, src, i, &Ycbcr::cb);
             component32(p, coef_cr, safe_c, thousand, cr + i, src, i, &Ycbcr::cr);
         } else if constexpr (chroma == Chroma::even) {
-            const Pairs e[2] = {{Source::evens(p[0].bg, p[1].bg), Source::evens(p[0].r4, p[1].r4)},
-                                {Source::evens(p[2].bg, p[3].bg), Source::evens(p[2].r4, p[3].r4)}};
-            component16(e, coef_cb, safe_c, thousand, cb + i / 2, src, i, &Ycbcr::cb);
-            component16(e, coef_cr, safe_c, thousand, cr + i / 2, src, i, &Ycbcr::cr);
+            const Pairs e[2] = {src.even_pairs(px, 0), src.even_pairs(px, 1)};
+            chroma_evens32(e, safe_c, thousand, cb + i / 2, cr + i / 2, src, i);
         }
     }
     if (i < n) {
@@ -148,15 +188,27 @@ template <bool big_endian>
 struct Words {
     const uint8_t* words;
     // Group k holds pixels 8k to 8k + 7, four per 128-bit lane.
-    DPX2RAW_INLINE void pairs32(size_t i, Pairs* p) const {
-        for (int k = 0; k < 4; ++k) p[k] = pairs(i + 8 * size_t(k));
+    DPX2RAW_INLINE void pixels32(size_t i, Pixels* p) const {
+        for (int k = 0; k < 4; ++k) p[k] = pixels(i + 8 * size_t(k));
     }
     static DPX2RAW_INLINE __m256i order32(__m256i packed) { return in_order(packed); }
-    static DPX2RAW_INLINE __m256i evens(__m256i a, __m256i b) { return evens_in_order(a, b); }
+    // Chroma's pairs of group k, and of the even pixels of groups 2h, 2h + 1.
+    DPX2RAW_INLINE Pairs pairs(const Pixels& p, int) const { return {p.bg, r4_of(p.r257)}; }
+    DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
+        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
+    }
+    // The even pixels of groups 2h, 2h + 1 come as pixels 0 2 8 10 | 4 6 12
+    // 14 of the sixteen, so chroma samples (0 1 4 5 8 9 12 13 | 2 3 6 7 10
+    // 11 14 15) of each component: pairs of bytes interleave the halves.
+    static DPX2RAW_INLINE void split(__m256i v, __m128i& cb, __m128i& cr) {
+        const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+        cb = _mm_unpacklo_epi16(lo, hi);
+        cr = _mm_unpackhi_epi16(lo, hi);
+    }
     // One byte shuffle, which also undoes the byte order, takes the 16-bit
     // windows holding bits 11-4 (b) and 21-14 (g) of the word; a
     // multiply-high by 2^12 and 2^10 shifts each into place.
-    DPX2RAW_INLINE Pairs pairs(size_t i) const {
+    DPX2RAW_INLINE Pixels pixels(size_t i) const {
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * i));
         const __m256i bg_bytes =
             big_endian ? _mm256_setr_epi8(3, 2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13, 3,
@@ -168,15 +220,17 @@ struct Words {
             _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, bg_bytes), shifts), _mm256_set1_epi32(0x00FF00FF));
         // R is the first byte in memory of a big-endian word, the last of a
         // little-endian one.
-        const __m256i r = big_endian ? _mm256_and_si256(w, _mm256_set1_epi32(0xFF)) : _mm256_srli_epi32(w, 24);
-        const __m256i r4 = _mm256_or_si256(r, _mm256_set1_epi32(4 << 16));
-        return {bg, r4};
+        const int8_t z = -128, t = big_endian ? 0 : 3;
+        const __m256i r_twice = _mm256_setr_epi8(t, t, z, z, t + 4, t + 4, z, z, t + 8, t + 8, z, z, t + 12,
+                                                 t + 12, z, z, t, t, z, z, t + 4, t + 4, z, z, t + 8, t + 8, z,
+                                                 z, t + 12, t + 12, z, z);
+        return {bg, _mm256_shuffle_epi8(w, r_twice), _mm256_setzero_si256()};
     }
-    Ycbcr exact(size_t i) const {
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
         uint32_t w;
         std::memcpy(&w, words + 4 * i, 4);
         if (big_endian) w = __builtin_bswap32(w);
-        return ycbcr_of(w >> 24, (w >> 14) & 0xFF, (w >> 4) & 0xFF);
+        return ycbcr_component_of(field, w >> 24, (w >> 14) & 0xFF, (w >> 4) & 0xFF);
     }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_words(words + 4 * i, n, big_endian, y, cb, cr, chroma);
@@ -192,23 +246,36 @@ struct Planes {
     // the lanes: group 2h holds pixels 16h + 0-3 | 8-11, group 2h + 1 pixels
     // 16h + 4-7 | 12-15. Four instructions fewer per eight pixels than
     // widening each byte to 32 bits.
-    DPX2RAW_INLINE void pairs32(size_t i, Pairs* p) const {
-        const __m256i four = _mm256_set1_epi16(4);
+    DPX2RAW_INLINE void pixels32(size_t i, Pixels* p) const {
         for (int h = 0; h < 2; ++h) {
             const size_t at = i + 16 * size_t(h);
             const __m256i rv = widen16(r + at), gv = widen16(g + at), bv = widen16(b + at);
-            p[2 * h] = {_mm256_unpacklo_epi16(bv, gv), _mm256_unpacklo_epi16(rv, four)};
-            p[2 * h + 1] = {_mm256_unpackhi_epi16(bv, gv), _mm256_unpackhi_epi16(rv, four)};
+            const __m256i four = _mm256_set1_epi16(4);
+            p[2 * h] = pixels(_mm256_unpacklo_epi16(bv, gv), _mm256_unpacklo_epi16(rv, four));
+            p[2 * h + 1] = pixels(_mm256_unpackhi_epi16(bv, gv), _mm256_unpackhi_epi16(rv, four));
         }
+    }
+    // Here (r, 4) costs one unpack per group, so 257 r comes from it by a
+    // multiply-add, as cheap as making it on its own.
+    static DPX2RAW_INLINE Pixels pixels(__m256i bg, __m256i r4) {
+        return {bg, _mm256_madd_epi16(r4, _mm256_set1_epi32(257)), r4};
+    }
+    DPX2RAW_INLINE Pairs pairs(const Pixels& p, int) const { return {p.bg, p.r4}; }
+    DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
+        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), evens_of(p[2 * h].r4, p[2 * h + 1].r4)};
     }
     // Packed, that order leaves whole groups of eight out of place: lane
     // 0 holds pixels 0-7 and 16-23, lane 1 pixels 8-15 and 24-31.
     static DPX2RAW_INLINE __m256i order32(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
-    // The even pixels of groups 2h and 2h + 1 already fall in order.
-    static DPX2RAW_INLINE __m256i evens(__m256i a, __m256i b) {
-        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+    // The even pixels of groups 2h and 2h + 1 come as 0-6 | 8-14 of the
+    // sixteen, so chroma samples (0-3 8-11 | 4-7 12-15): groups of four
+    // bytes interleave the halves.
+    static DPX2RAW_INLINE void split(__m256i v, __m128i& cb, __m128i& cr) {
+        const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
+        cb = _mm_unpacklo_epi32(lo, hi);
+        cr = _mm_unpackhi_epi32(lo, hi);
     }
-    Ycbcr exact(size_t i) const { return ycbcr_of(r[i], g[i], b[i]); }
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const { return ycbcr_component_of(field, r[i], g[i], b[i]); }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
     }

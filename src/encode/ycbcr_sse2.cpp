@@ -57,7 +57,7 @@ __attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src,
     while (mask) {
         const int k = __builtin_ctz(mask);
         mask &= mask - 1;
-        out[k] = src.exact(first + step * size_t(k)).*field;
+        out[k] = src.exact(first + step * size_t(k), field);
     }
 }
 
@@ -138,11 +138,11 @@ struct Words {
                                         _mm_and_si128(_mm_slli_epi32(w, 2), _mm_set1_epi32(0xFF0000)));
         return {bg, _mm_or_si128(_mm_srli_epi32(w, 24), _mm_set1_epi32(4 << 16))};
     }
-    Ycbcr exact(size_t i) const {
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
         uint32_t w;
         std::memcpy(&w, words + 4 * i, 4);
         if (big_endian) w = __builtin_bswap32(w);
-        return ycbcr_of(w >> 24, (w >> 14) & 0xFF, (w >> 4) & 0xFF);
+        return ycbcr_component_of(field, w >> 24, (w >> 14) & 0xFF, (w >> 4) & 0xFF);
     }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_words(words + 4 * i, n, big_endian, y, cb, cr, chroma);
@@ -161,7 +161,7 @@ struct Planes {
         return {_mm_or_si128(widen(b + i), _mm_slli_epi32(widen(g + i), 16)),
                 _mm_or_si128(widen(r + i), _mm_set1_epi32(4 << 16))};
     }
-    Ycbcr exact(size_t i) const { return ycbcr_of(r[i], g[i], b[i]); }
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const { return ycbcr_component_of(field, r[i], g[i], b[i]); }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
     }
