@@ -12,15 +12,15 @@ namespace dpx2raw {
 
 namespace {
 
-// A plane's blocks cost two things: each write (about 5 us under Wine), and
+// A plane's blocks cost two things: each write (5 to 14 us under Wine), and
 // each fresh page the blocks touch (the heap hands its pages back on every
-// free; about 0.23 us a KiB). One write costs about as much as 20 KiB of
-// fresh memory, so a plane costs least in blocks near sqrt(plane x 20 KiB):
-// about 200 KiB for HD luma and 100 KiB for its I420 chroma.
+// free; about 0.23 us a KiB). So a plane costs least in blocks near
+// sqrt(plane x c), with c the fresh memory one write is worth; under Wine
+// c = 60 KiB measured best (HD luma 348 KiB, its I420 chroma 174 KiB).
 size_t block_target(uint64_t plane_bytes) {
-    constexpr uint64_t least = uint64_t(64) << 10, most = uint64_t(256) << 10;
-    if (plane_bytes >= most * most / (20 << 10)) return size_t(most);
-    const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * (20 << 10)));
+    constexpr uint64_t least = uint64_t(64) << 10, most = uint64_t(512) << 10, c = uint64_t(60) << 10;
+    if (plane_bytes >= most * most / c) return size_t(most);
+    const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * double(c)));
     return size_t(b < least ? least : b);
 }
 
