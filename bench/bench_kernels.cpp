@@ -85,7 +85,7 @@ void register_all() {
                     Data& d = data();
                     ColumnTaps taps;
                     if (make_column_taps(from, to, taps) != status_ok) s.SkipWithError("no memory");
-                    for (auto _ : s) k.hscale(d.r.data(), from, taps, d.y.data(), to);
+                    for (auto _ : s) k.hscale(d.r.data(), 0, 1, from, taps, d.y.data(), 0, to);
                     bytes_per_pixel(s, to);
                 });
         }

@@ -125,11 +125,16 @@ TEST_P(KernelTwins, HorizontalScale) {
             const uint32_t sw = p[0], dw = p[1];
             ColumnTaps taps;
             ASSERT_EQ(make_column_taps(sw, dw, taps), status_ok);
-            auto src = random_bytes(sw + off + hscale_row_pad, sw * 3 + dw);
-            std::vector<uint8_t> a(dw + 1, 0xEE), b(dw + 1, 0xEE);
-            fast().hscale(src.data() + off, sw, taps, a.data(), dw);
-            plain().hscale(src.data() + off, sw, taps, b.data(), dw);
-            EXPECT_EQ(a, b) << sw << " -> " << dw << " off=" << off;
+            // Planes of different bytes through one call, as the pipeline
+            // scales R, G and B: each keeps to its own rows.
+            const size_t stride = sw + off + hscale_row_pad;
+            auto src = random_bytes(3 * stride, sw * 3 + dw);
+            for (int planes : {1, 3}) {
+                std::vector<uint8_t> a(3 * (dw + 1), 0xEE), b(3 * (dw + 1), 0xEE);
+                fast().hscale(src.data() + off, stride, planes, sw, taps, a.data(), dw + 1, dw);
+                plain().hscale(src.data() + off, stride, planes, sw, taps, b.data(), dw + 1, dw);
+                EXPECT_EQ(a, b) << sw << " -> " << dw << " off=" << off << " planes=" << planes;
+            }
         }
 }
 

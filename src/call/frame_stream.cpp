@@ -126,8 +126,7 @@ public:
     void row_done(uint32_t y) {
         if (!wanted(y)) return;
         uint8_t* slot = this->slot(y % 2);
-        for (int p = 0; p < 3; ++p)
-            k_.hscale(source_plane(p), sw_, taps_, slot + size_t(p) * dw_, dw_);
+        k_.hscale(source_plane(0), src_stride_, 3, sw_, taps_, slot, dw_, dw_);
         while (oy_ < dh_ && walk_.at <= y && (walk_.far == 0 || walk_.at + 1 <= y)) emit();
     }
 

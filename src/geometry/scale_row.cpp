@@ -46,9 +46,11 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
     return status_ok;
 }
 
-void hscale_row(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
-                size_t n) {
-    hscale_columns(src, src_width, taps.x.get(), taps.w.get(), dst, n);
+void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
+                uint8_t* dst, size_t dst_stride, size_t n) {
+    for (int p = 0; p < planes; ++p)
+        hscale_columns(src + size_t(p) * src_stride, src_width, taps.x.get(), taps.w.get(), dst + size_t(p) * dst_stride,
+                       n);
 }
 
 void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,

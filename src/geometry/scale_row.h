@@ -37,23 +37,26 @@ struct ColumnTaps {
 // Fills taps for dst_width columns; status_no_memory if it cannot.
 ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTaps& taps);
 
-// dst[k] = (src[x] * wl + src[x + 1] * wr + 8192) >> 14 for k < n. A tap
-// past the last column only ever has weight 0; src must stay readable for
-// hscale_row_pad bytes past src_width, which SIMD twins may read.
+// dst[k] = (src[x] * wl + src[x + 1] * wr + 8192) >> 14 for k < n, for
+// `planes` rows that share the taps: row p reads src + p * src_stride and
+// writes dst + p * dst_stride (one call for R, G and B loads each tap mask
+// once). A tap past the last column only ever has weight 0; each row must
+// stay readable for hscale_row_pad bytes past src_width, which SIMD twins
+// may read.
 constexpr size_t hscale_row_pad = 32;
-using HScaleFn = void (*)(const uint8_t* src, size_t src_width, const ColumnTaps& taps,
-                          uint8_t* dst, size_t n);
+using HScaleFn = void (*)(const uint8_t* src, size_t src_stride, int planes, size_t src_width,
+                          const ColumnTaps& taps, uint8_t* dst, size_t dst_stride, size_t n);
 // dst[i] = (top[i] * (16384 - wb) + bottom[i] * wb + 8192) >> 14, 0 <= wb < 16384.
 using VBlendFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
                           size_t n);
 
-void hscale_row(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
-                size_t n);
+void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
+                uint8_t* dst, size_t dst_stride, size_t n);
 // The plain loop on columns of a tap table, for the SIMD twins' tails.
 void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
                     uint8_t* dst, size_t n);
-void hscale_row_avx2(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
-                     size_t n);
+void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
+                     uint8_t* dst, size_t dst_stride, size_t n);
 void vblend_row(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
 void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
 void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);

@@ -50,48 +50,80 @@ inline __m256i load2(const uint8_t* lo, const uint8_t* hi) {
 }
 inline __m256i load256(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 
+// One block's masks, loaded once and used for every plane of the row.
+struct BlockMasks {
+    __m256i a0, b0, a1, b1, w2;
+    uint32_t start0, start1;
+};
+
+template <bool wide>
+inline BlockMasks masks_of(const TapBlock& p) {
+    BlockMasks m;
+    m.a0 = load256(p.a[0]), m.b0 = load256(p.b[0]), m.w2 = load256(p.w2);
+    if (wide) m.a1 = load256(p.a[1]), m.b1 = load256(p.b[1]);
+    m.start0 = p.start[0], m.start1 = p.start[1];
+    return m;
+}
+
 // Sixteen output columns, two blocks of eight, one per 128-bit lane:
 // a + (b - a) * wr / 16384 with mulhrs as in the vertical pass. When every
 // block's taps fit 16 bytes one load per block serves (wide = false).
 template <bool wide>
-inline __m256i sixteen_columns(const uint8_t* src, const TapBlock& p) {
-    const __m256i lo = load2(src + p.start[0], src + p.start[1]);
-    __m256i a = _mm256_shuffle_epi8(lo, load256(p.a[0]));
-    __m256i b = _mm256_shuffle_epi8(lo, load256(p.b[0]));
+inline __m256i sixteen_columns(const uint8_t* src, const BlockMasks& m) {
+    const __m256i lo = load2(src + m.start0, src + m.start1);
+    __m256i a = _mm256_shuffle_epi8(lo, m.a0);
+    __m256i b = _mm256_shuffle_epi8(lo, m.b0);
     if (wide) {
-        const __m256i hi = load2(src + p.start[0] + 16, src + p.start[1] + 16);
-        a = _mm256_or_si256(a, _mm256_shuffle_epi8(hi, load256(p.a[1])));
-        b = _mm256_or_si256(b, _mm256_shuffle_epi8(hi, load256(p.b[1])));
+        const __m256i hi = load2(src + m.start0 + 16, src + m.start1 + 16);
+        a = _mm256_or_si256(a, _mm256_shuffle_epi8(hi, m.a1));
+        b = _mm256_or_si256(b, _mm256_shuffle_epi8(hi, m.b1));
     }
-    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), load256(p.w2)));
+    return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), m.w2));
 }
 
-template <bool wide>
-void shuffle_columns(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
-                     size_t n) {
+// planes is a constant, so that the loop over them unrolls.
+template <bool wide, int planes>
+void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width, const ColumnTaps& taps,
+                     uint8_t* dst, size_t dst_stride, size_t n) {
     const TapBlock* blk = taps.blocks.get();
     size_t k = 0;
     for (; k + 32 <= n; k += 32, blk += 2) {
-        const __m256i r0 = sixteen_columns<wide>(src, blk[0]);
-        const __m256i r1 = sixteen_columns<wide>(src, blk[1]);
-        // Lanes hold columns 0-7 | 8-15 and 16-23 | 24-31: pack, then put
-        // the four 8-byte groups back in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
-                            _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+        const BlockMasks m0 = masks_of<wide>(blk[0]), m1 = masks_of<wide>(blk[1]);
+        for (int p = 0; p < planes; ++p) {
+            const uint8_t* row = src + size_t(p) * src_stride;
+            const __m256i r0 = sixteen_columns<wide>(row, m0);
+            const __m256i r1 = sixteen_columns<wide>(row, m1);
+            // Lanes hold columns 0-7 | 8-15 and 16-23 | 24-31: pack, then
+            // put the four 8-byte groups back in order.
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(p) * dst_stride + k),
+                                _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+        }
     }
-    hscale_columns(src, src_width, taps.x.get() + k, taps.w.get() + k, dst + k, n - k);
+    for (int p = 0; p < planes; ++p)
+        hscale_columns(src + size_t(p) * src_stride, src_width, taps.x.get() + k, taps.w.get() + k,
+                       dst + size_t(p) * dst_stride + k, n - k);
 }
 
 }  // namespace
 
-void hscale_row_avx2(const uint8_t* src, size_t src_width, const ColumnTaps& taps, uint8_t* dst,
-                     size_t n) {
-    if (taps.span <= 16)
-        shuffle_columns<false>(src, src_width, taps, dst, n);
-    else if (taps.span <= 32)
-        shuffle_columns<true>(src, src_width, taps, dst, n);
-    else
-        gather_columns(src, src_width, taps, dst, n);
+void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
+                     uint8_t* dst, size_t dst_stride, size_t n) {
+    for (int p = 0; p < planes;) {
+        const uint8_t* s = src + size_t(p) * src_stride;
+        uint8_t* d = dst + size_t(p) * dst_stride;
+        if (taps.span > 32) {
+            gather_columns(s, src_width, taps, d, n);
+            ++p;
+        } else if (planes - p >= 3) {
+            (taps.span <= 16 ? shuffle_columns<false, 3> : shuffle_columns<true, 3>)(s, src_stride, src_width, taps, d,
+                                                                                    dst_stride, n);
+            p += 3;
+        } else {
+            (taps.span <= 16 ? shuffle_columns<false, 1> : shuffle_columns<true, 1>)(s, src_stride, src_width, taps, d,
+                                                                                    dst_stride, n);
+            ++p;
+        }
+    }
 }
 
 // top + (bottom - top) * wb / 16384 with the rounding of the reference:
