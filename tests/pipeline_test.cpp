@@ -133,7 +133,7 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
             {flag_centre_crop, (h + 1) / 2, w / 2 + 1},
             {flag_centre_crop | flag_align16, h, w},
             // From 1001 x 40 the window starts on column 1 and the second
-            // read piece on window column 735 of (even) row 32.
+            // read piece on window column 367 of (even) row 16.
             {flag_centre_crop, h, w - 3},
             {flag_centre_crop, h + 1, w},           // too large
         };

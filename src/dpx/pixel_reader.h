@@ -12,9 +12,10 @@
 
 namespace dpx2raw {
 
-// 128 KiB: large enough that a read costs little more than its copy, small
-// enough that the words and what is made of them stay in L2.
-constexpr size_t pixel_piece_bytes = size_t(128) << 10;
+// 64 KiB: a read costs little more than its copy (another 0.2 us under
+// Wine), and the piece is memory a call touches fresh: under Wine each KiB
+// of it costs 0.5 us per call. 128 KiB pieces were 30 us a frame slower.
+constexpr size_t pixel_piece_bytes = size_t(64) << 10;
 
 class PixelReader {
 public:

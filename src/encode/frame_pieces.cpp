@@ -12,13 +12,14 @@ namespace dpx2raw {
 
 namespace {
 
-// A plane's blocks cost two things: each write (5 to 14 us under Wine), and
-// each fresh page the blocks touch (the heap hands its pages back on every
-// free; about 0.23 us a KiB). So a plane costs least in blocks near
-// sqrt(plane x c), with c the fresh memory one write is worth; under Wine
-// c = 60 KiB measured best (HD luma 348 KiB, its I420 chroma 174 KiB).
+// A plane's blocks cost two things: each write (about 5 us on ext4, natively
+// and under Wine alike: the file's times are journalled per call), and each
+// fresh KiB the blocks touch (about 0.5 us under Wine, whose heap hands its
+// pages back on every free). So a plane costs least in blocks near
+// sqrt(plane x c), with c the fresh memory one write is worth: 16 KiB
+// measured best under Wine (HD luma 180 KiB, its I420 chroma 90 KiB).
 size_t block_target(uint64_t plane_bytes) {
-    constexpr uint64_t least = uint64_t(64) << 10, most = uint64_t(512) << 10, c = uint64_t(60) << 10;
+    constexpr uint64_t least = uint64_t(32) << 10, most = uint64_t(512) << 10, c = uint64_t(16) << 10;
     if (plane_bytes >= most * most / c) return size_t(most);
     const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * double(c)));
     return size_t(b < least ? least : b);

@@ -1,6 +1,6 @@
 #pragma once
 // The output frame of one call, in its file layout, made in blocks of whole
-// rows of 64 to 512 KiB. Where the output can be cut back, each block is
+// rows of 32 to 512 KiB. Where the output can be cut back, each block is
 // written to its final place in the file as soon as its rows are made, so a
 // call holds one block per plane and never the frame: fresh memory costs
 // more than converting into it (the Windows heap hands its pages back on
