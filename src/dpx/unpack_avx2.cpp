@@ -11,8 +11,8 @@ namespace {
 // Shuffle masks that take byte k of each 32-bit lane of a 128-bit lane to
 // 32-bit slot s of that lane, side by side (-128 elsewhere: zero).
 struct Masks {
-    alignas(32) int8_t r[2][4][32];  // [little-endian][vector]: R to slot k
-    alignas(32) int8_t bg[4][32];    // B (byte 0) to slot k, G (byte 2) to slot k ^ 2
+    int8_t r[2][4][32];  // [little-endian][vector k]: R to slot k
+    int8_t bg[4][32];    // [vector k]: B (byte 0) to slot k, G (byte 2) to slot k ^ 2
 };
 
 constexpr void gather(int8_t* m, int k, int slot) {
@@ -71,8 +71,9 @@ void unpack_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t*
             rv[k] = _mm256_shuffle_epi8(w, r_to[k]);
             bgv[k] = _mm256_shuffle_epi8(bg, bg_to[k]);
         }
-        const __m256i rs = _mm256_blend_epi32(_mm256_blend_epi32(rv[0], rv[1], 0x22 | 0x88),
-                                              _mm256_blend_epi32(rv[2], rv[3], 0x22 | 0x88), 0xCC);
+        // Odd slots from the odd vector, then slots 2 and 3 from the second pair.
+        const __m256i rs = _mm256_blend_epi32(_mm256_blend_epi32(rv[0], rv[1], 0xAA),
+                                              _mm256_blend_epi32(rv[2], rv[3], 0xAA), 0xCC);
         const __m256i t01 = _mm256_blend_epi32(bgv[0], bgv[1], 0xAA);
         const __m256i t23 = _mm256_blend_epi32(bgv[2], bgv[3], 0xAA);
         const __m256i bs = _mm256_blend_epi32(t01, t23, 0xCC);

@@ -170,7 +170,7 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
         luma32(px, safe_y, thousand, y + i, src, i);
         if constexpr (chroma == Chroma::full) {
             Pairs p[4];
-            for (int k = 0; k < 4; ++k) p[k] = src.pairs(px[k], k);
+            for (int k = 0; k < 4; ++k) p[k] = src.pairs(px[k]);
             component32(p, coef_cb, safe_c, thousand, cb + i, src, i, &Ycbcr::cb);
             component32(p, coef_cr, safe_c, thousand, cr + i, src, i, &Ycbcr::cr);
         } else if constexpr (chroma == Chroma::even) {
@@ -193,7 +193,7 @@ struct Words {
     }
     static DPX2RAW_INLINE __m256i order32(__m256i packed) { return in_order(packed); }
     // Chroma's pairs of group k, and of the even pixels of groups 2h, 2h + 1.
-    DPX2RAW_INLINE Pairs pairs(const Pixels& p, int) const { return {p.bg, r4_of(p.r257)}; }
+    DPX2RAW_INLINE Pairs pairs(const Pixels& p) const { return {p.bg, r4_of(p.r257)}; }
     DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
         return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
     }
@@ -260,7 +260,7 @@ struct Planes {
     static DPX2RAW_INLINE Pixels pixels(__m256i bg, __m256i r4) {
         return {bg, _mm256_madd_epi16(r4, _mm256_set1_epi32(257)), r4};
     }
-    DPX2RAW_INLINE Pairs pairs(const Pixels& p, int) const { return {p.bg, p.r4}; }
+    DPX2RAW_INLINE Pairs pairs(const Pixels& p) const { return {p.bg, p.r4}; }
     DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
         return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), evens_of(p[2 * h].r4, p[2 * h + 1].r4)};
     }
