@@ -15,9 +15,9 @@ namespace {
 // A plane's blocks cost two things: each write (about 5 us a call on ext4,
 // natively and under Wine alike), and each fresh KiB the blocks touch
 // (about 0.5 us under Wine, whose heap hands its pages back on every free).
-// So a plane costs least in blocks near
-// sqrt(plane x c), with c the fresh memory one write is worth: 16 KiB
-// measured best under Wine (HD luma 180 KiB, its I420 chroma 90 KiB).
+// So a plane costs least in blocks near sqrt(plane x c), with c the fresh
+// memory one write is worth: 16 KiB measured best under Wine (HD luma
+// 180 KiB, its I420 chroma 90 KiB).
 size_t block_target(uint64_t plane_bytes) {
     constexpr uint64_t least = uint64_t(32) << 10, most = uint64_t(512) << 10, c = uint64_t(16) << 10;
     if (plane_bytes >= most * most / c) return size_t(most);
