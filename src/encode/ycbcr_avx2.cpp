@@ -71,16 +71,25 @@ inline __m256i sum(const Pairs& p, const Coef& c) {
 // S / 1000 for two groups of eight sums, in the lane order of packs
 // (a0-3 b0-3 | a4-7 b4-7): x = S >> 3 < 2^15 and x / 125 = (x * 33555) >> 22
 // for every x below 59074. check gets -1 where S is a multiple of 1000
-// (the low 16 bits of S and of 1000 q agree) and the quotient is not the
-// component's safe one.
-inline __m256i quotients(__m256i sa, __m256i sb, __m256i safe, __m256i thousand, __m256i& check) {
+// (the low 16 bits of S and of 1000 q agree).
+inline __m256i quotients(__m256i sa, __m256i sb, __m256i thousand, __m256i& check) {
     const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, 3), _mm256_srli_epi32(sb, 3));
     const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
-    check = _mm256_andnot_si256(_mm256_cmpeq_epi16(q, safe),
-                                _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand)));
+    check = _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand));
     return q;
+}
+
+// Whether any lane of two checks is left once the lanes with the safe
+// quotient are dropped. Called only when some lane is a multiple at all,
+// which keeps those two instructions per vector off the common path; in a
+// black or grey area that branch goes the same way every time.
+inline bool unsafe_left(__m256i& ea, __m256i qa, __m256i& eb, __m256i qb, __m256i safe) {
+    ea = _mm256_andnot_si256(_mm256_cmpeq_epi16(qa, safe), ea);
+    eb = _mm256_andnot_si256(_mm256_cmpeq_epi16(qb, safe), eb);
+    const __m256i any = _mm256_or_si256(ea, eb);
+    return !_mm256_testz_si256(any, any);
 }
 
 // Two quotient vectors (packs order) to 32 bytes in pixel order.
@@ -106,11 +115,11 @@ template <class Source>
 DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i ea, eb;
-    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), safe, thousand, ea);
-    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), safe, thousand, eb);
+    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), thousand, ea);
+    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), thousand, eb);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe)) return;
     const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, field);
 }
@@ -120,12 +129,12 @@ template <class Source>
 DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint8_t* out, const Source& src,
                            size_t first) {
     __m256i ea, eb;
-    const __m256i qa = quotients(luma_sum(p[0]), luma_sum(p[1]), safe, thousand, ea);
-    const __m256i qb = quotients(luma_sum(p[2]), luma_sum(p[3]), safe, thousand, eb);
+    const __m256i qa = quotients(luma_sum(p[0]), luma_sum(p[1]), thousand, ea);
+    const __m256i qb = quotients(luma_sum(p[2]), luma_sum(p[3]), thousand, eb);
     const __m256i y = _mm256_add_epi8(_mm256_packus_epi16(qa, qb), _mm256_set1_epi8(16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(y));
     const __m256i any = _mm256_or_si256(ea, eb);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe)) return;
     const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, &Ycbcr::y);
 }
@@ -137,14 +146,14 @@ template <class Source>
 DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousand, uint8_t* cb, uint8_t* cr,
                                    const Source& src, size_t first) {
     __m256i eb, er;
-    const __m256i qb = quotients(sum(e[0], coef_cb), sum(e[1], coef_cb), safe, thousand, eb);
-    const __m256i qr = quotients(sum(e[0], coef_cr), sum(e[1], coef_cr), safe, thousand, er);
+    const __m256i qb = quotients(sum(e[0], coef_cb), sum(e[1], coef_cb), thousand, eb);
+    const __m256i qr = quotients(sum(e[0], coef_cr), sum(e[1], coef_cr), thousand, er);
     __m128i b, r;
     Source::split(_mm256_packus_epi16(qb, qr), b, r);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), r);
     const __m256i any = _mm256_or_si256(eb, er);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1)) return;
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(eb, qb, er, qr, safe)) return;
     Source::split(_mm256_packs_epi16(eb, er), b, r);
     fix_lanes(uint32_t(_mm_movemask_epi8(b)), src, first, 2, cb, &Ycbcr::cb);
     fix_lanes(uint32_t(_mm_movemask_epi8(r)), src, first, 2, cr, &Ycbcr::cr);
