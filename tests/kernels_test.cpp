@@ -126,11 +126,12 @@ TEST_P(KernelTwins, HorizontalScale) {
             ColumnTaps taps;
             ASSERT_EQ(make_column_taps(sw, dw, taps), status_ok);
             // Planes of different bytes through one call, as the pipeline
-            // scales R, G and B: each keeps to its own rows.
+            // scales R, G and B: each keeps to its own rows, whether or not
+            // the count is a whole number of threes.
             const size_t stride = sw + off + hscale_row_pad;
-            auto src = random_bytes(3 * stride, sw * 3 + dw);
-            for (int planes : {1, 3}) {
-                std::vector<uint8_t> a(3 * (dw + 1), 0xEE), b(3 * (dw + 1), 0xEE);
+            auto src = random_bytes(4 * stride, sw * 3 + dw);
+            for (int planes : {1, 2, 3, 4}) {
+                std::vector<uint8_t> a(4 * (dw + 1), 0xEE), b(4 * (dw + 1), 0xEE);
                 fast().hscale(src.data() + off, stride, planes, sw, taps, a.data(), dw + 1, dw);
                 plain().hscale(src.data() + off, stride, planes, sw, taps, b.data(), dw + 1, dw);
                 EXPECT_EQ(a, b) << sw << " -> " << dw << " off=" << off << " planes=" << planes;
@@ -217,12 +218,15 @@ TEST(YcbcrExhaustive, EveryTripleThroughEveryKernelEqualsTheDoubleFormula) {
             k.ycbcr_planes(r2.data(), g2.data(), b2.data(), 2 * chunk, y.data(), cb.data(), cr.data(),
                            Chroma::even);
             check("planes even", k, 2, true);
-            for (size_t i = 0; i < 2 * chunk; ++i) {
-                const uint32_t v = uint32_t(r2[i]) << 24 | uint32_t(g2[i]) << 14 | uint32_t(b2[i]) << 4;
-                for (int j = 0; j < 4; ++j) words[4 * i + size_t(j)] = uint8_t(v >> (24 - 8 * j));
+            for (bool big_endian : {true, false}) {
+                for (size_t i = 0; i < 2 * chunk; ++i) {
+                    const uint32_t v = uint32_t(r2[i]) << 24 | uint32_t(g2[i]) << 14 | uint32_t(b2[i]) << 4;
+                    for (int j = 0; j < 4; ++j)
+                        words[4 * i + size_t(j)] = uint8_t(v >> (big_endian ? 24 - 8 * j : 8 * j));
+                }
+                k.ycbcr_words(words.data(), 2 * chunk, big_endian, y.data(), cb.data(), cr.data(), Chroma::even);
+                check(big_endian ? "words even be" : "words even le", k, 2, true);
             }
-            k.ycbcr_words(words.data(), 2 * chunk, true, y.data(), cb.data(), cr.data(), Chroma::even);
-            check("words even", k, 2, true);
         }
     }
     EXPECT_EQ(failures, 0u);

@@ -40,7 +40,7 @@ bool seek_end(std::FILE* f);
 int64_t tell(std::FILE* f);  // -1 on failure
 // Reads n bytes from an unbuffered stream; false if fewer came. On Windows
 // straight through ReadFile: the C runtime's unbuffered fread cost a sixth
-// more per 8 MB read in 128 KiB pieces under Wine.
+// more per 8 MB read in 128 KiB pieces under Wine (the pieces of the time).
 bool read_exactly(std::FILE* f, void* data, size_t n);
 // Cuts the file behind f to length bytes; used to roll back a partial frame.
 bool truncate_file(std::FILE* f, int64_t length);

@@ -1,10 +1,11 @@
 #pragma once
 // The output frame of one call, in its file layout, made in blocks of whole
-// rows of 32 to 512 KiB. Where the output can be cut back, each block is
-// written to its final place in the file as soon as its rows are made, so a
-// call holds one block per plane and never the frame: fresh memory costs
-// more than converting into it (the Windows heap hands its pages back on
-// every free). Where it cannot (a pipe), the whole frame is held and goes
+// rows, each plane's sized near sqrt(plane x 16 KiB) within 32 to 512 KiB (a
+// smaller plane is one block; a row beyond that is a block of its own).
+// Where the output can be cut back, each block is written to its final
+// place in the file as soon as its rows are made, so a call holds one block
+// per plane and never the frame: fresh memory costs more than converting
+// into it (the Windows heap hands its pages back on every free). Where it cannot (a pipe), the whole frame is held and goes
 // out once it is complete, so that a failure leaves nothing there.
 
 #include <cstdint>

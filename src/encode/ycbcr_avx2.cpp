@@ -33,11 +33,12 @@ struct Pairs {
 };
 
 // What luma needs of eight pixels: (b, g) as above, and 257 r whole, which
-// is r in both bytes of a 16-bit lane: one byte shuffle makes it, where a
-// second multiply-add would cost two more instructions. Luma leaves out its
-// offset 16000 (a multiple of 1000: 16 is added to the quotient instead),
-// so black sums to 0. A source that has (r, 4) for chroma at no cost keeps
-// it beside (planes do; words make it from r257 where chroma needs it).
+// is r in both bytes of a 16-bit lane (from words one byte shuffle makes
+// it, where a second multiply-add would cost two more instructions). Luma
+// leaves out its offset 16000 (a multiple of 1000: 16 is added to the
+// quotient instead), so black sums to 0. r4 is chroma's (r, 4) where a
+// source has it at no cost (planes); words leave it zero and make chroma's
+// pairs from r257 instead, so only each source's pairs and even_pairs read it.
 struct Pixels {
     __m256i bg, r257, r4;
 };
@@ -207,8 +208,9 @@ struct Words {
         return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
     }
     // The even pixels of groups 2h, 2h + 1 come as pixels 0 2 8 10 | 4 6 12
-    // 14 of the sixteen, so chroma samples (0 1 4 5 8 9 12 13 | 2 3 6 7 10
-    // 11 14 15) of each component: pairs of bytes interleave the halves.
+    // 14 of their sixteen. Packed for both h, each component's 16 chroma
+    // samples lie as (0 1 4 5 8 9 12 13 | 2 3 6 7 10 11 14 15): pairs of
+    // bytes interleave the halves.
     static DPX2RAW_INLINE void split(__m256i v, __m128i& cb, __m128i& cr) {
         const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
         cb = _mm_unpacklo_epi16(lo, hi);
@@ -276,9 +278,10 @@ struct Planes {
     // Packed, that order leaves whole groups of eight out of place: lane
     // 0 holds pixels 0-7 and 16-23, lane 1 pixels 8-15 and 24-31.
     static DPX2RAW_INLINE __m256i order32(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
-    // The even pixels of groups 2h and 2h + 1 come as 0-6 | 8-14 of the
-    // sixteen, so chroma samples (0-3 8-11 | 4-7 12-15): groups of four
-    // bytes interleave the halves.
+    // The even pixels of groups 2h and 2h + 1 come as pixels 0 2 4 6 | 8 10
+    // 12 14 of their sixteen. Packed for both h, each component's 16 chroma
+    // samples lie as (0-3 8-11 | 4-7 12-15): groups of four bytes
+    // interleave the halves.
     static DPX2RAW_INLINE void split(__m256i v, __m128i& cb, __m128i& cr) {
         const __m128i lo = _mm256_castsi256_si128(v), hi = _mm256_extracti128_si256(v, 1);
         cb = _mm_unpacklo_epi32(lo, hi);

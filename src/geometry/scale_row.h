@@ -40,7 +40,7 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
 // dst[k] = (src[x] * wl + src[x + 1] * wr + 8192) >> 14 for k < n, for
 // `planes` rows that share the taps: row p reads src + p * src_stride and
 // writes dst + p * dst_stride (one call for R, G and B loads each tap mask
-// once). A tap past the last column only ever has weight 0; each row must
+// of the shuffle paths once). A tap past the last column only ever has weight 0; each row must
 // stay readable for hscale_row_pad bytes past src_width, which SIMD twins
 // may read.
 constexpr size_t hscale_row_pad = 32;
