@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #include "geometry/scale_row.h"
 
 namespace dpx2raw {
@@ -109,22 +111,17 @@ void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width, co
 
 void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
                      uint8_t* dst, size_t dst_stride, size_t n) {
-    for (int p = 0; p < planes;) {
-        const uint8_t* s = src + size_t(p) * src_stride;
-        uint8_t* d = dst + size_t(p) * dst_stride;
-        if (taps.span > 32) {
-            gather_columns(s, src_width, taps, d, n);
-            ++p;
-        } else if (planes - p >= 3) {
-            (taps.span <= 16 ? shuffle_columns<false, 3> : shuffle_columns<true, 3>)(s, src_stride, src_width, taps, d,
-                                                                                    dst_stride, n);
-            p += 3;
-        } else {
-            (taps.span <= 16 ? shuffle_columns<false, 1> : shuffle_columns<true, 1>)(s, src_stride, src_width, taps, d,
-                                                                                    dst_stride, n);
-            ++p;
-        }
+    const auto row = [&](int p) { return std::pair(src + size_t(p) * src_stride, dst + size_t(p) * dst_stride); };
+    if (taps.span > 32) {
+        for (int p = 0; p < planes; ++p) gather_columns(row(p).first, src_width, taps, row(p).second, n);
+        return;
     }
+    const bool narrow = taps.span <= 16;
+    const auto three = narrow ? shuffle_columns<false, 3> : shuffle_columns<true, 3>;
+    const auto one = narrow ? shuffle_columns<false, 1> : shuffle_columns<true, 1>;
+    int p = 0;
+    for (; p + 3 <= planes; p += 3) three(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
+    for (; p < planes; ++p) one(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
 }
 
 // top + (bottom - top) * wb / 16384 with the rounding of the reference:
