@@ -32,6 +32,16 @@ struct Pairs {
     __m256i bg, r4;
 };
 
+// A source may hand over b and g still shifted left (words: 16 b and 64 g,
+// as they lie in the word once masked, which saves a multiply per eight
+// pixels). Its sums are then m S for a power of two m up to 64: the
+// coefficients of b, g and r are multiplied by b, g and r below so that
+// every product carries m = r. Up to 64 the low 16 bits of m S still hold S
+// modulo 1024, which is what the exactness check needs.
+struct Scaling {
+    int b, g, r;
+};
+
 // What luma needs of eight pixels: (b, g) as above, and 257 r whole, which
 // is r in both bytes of a 16-bit lane (from words one byte shuffle makes
 // it, where a second multiply-add would cost two more instructions). Luma
@@ -43,14 +53,25 @@ struct Pixels {
     __m256i bg, r257, r4;
 };
 
-inline __m256i luma_sum(const Pixels& p) {
-    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, _mm256_set1_epi32(98 | 504 << 16)), p.r257);
+inline __m256i pair16(int16_t lo, int16_t hi) {
+    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
 }
 
-// Chroma's (r, 4) from the 257 r of luma: two instructions, done only for
-// the pixels chroma is made of.
+// r257 stays unscaled, since chroma takes r out of it: one shift brings
+// it to m.
+template <class Source>
+inline __m256i luma_sum(const Pixels& p) {
+    constexpr Scaling s = Source::scaling;
+    const __m256i r = s.r == 1 ? p.r257 : _mm256_slli_epi32(p.r257, __builtin_ctz(s.r));
+    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(int16_t(98 * s.b), int16_t(504 * s.g))), r);
+}
+
+// Chroma's (r, 4 m) from the 257 r of luma: two instructions, done only
+// for the pixels chroma is made of. The offset's coefficient stays 32000.
+template <class Source>
 inline __m256i r4_of(__m256i r257) {
-    return _mm256_or_si256(_mm256_and_si256(r257, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32(4 << 16));
+    return _mm256_or_si256(_mm256_and_si256(r257, _mm256_set1_epi32(0xFF)),
+                           _mm256_set1_epi32(4 * Source::scaling.r << 16));
 }
 
 struct Coef {
@@ -60,21 +81,21 @@ struct Coef {
 constexpr Coef coef_cb{439, -291, -148, 32000, 128};
 constexpr Coef coef_cr{-71, -368, 439, 32000, 128};
 
-inline __m256i pair16(int16_t lo, int16_t hi) {
-    return _mm256_set1_epi32(int32_t(uint32_t(uint16_t(lo)) | uint32_t(uint16_t(hi)) << 16));
-}
-
+template <class Source>
 inline __m256i sum(const Pairs& p, const Coef& c) {
-    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(c.b, c.g)),
-                            _mm256_madd_epi16(p.r4, pair16(c.r, c.k)));
+    constexpr Scaling s = Source::scaling;
+    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(int16_t(c.b * s.b), int16_t(c.g * s.g))),
+                            _mm256_madd_epi16(p.r4, pair16(int16_t(c.r * s.r), c.k)));
 }
 
-// S / 1000 for two groups of eight sums, in the lane order of packs
+// S / 1000 for two groups of eight sums m S, in the lane order of packs
 // (a0-3 b0-3 | a4-7 b4-7): x = S >> 3 < 2^15 and x / 125 = (x * 33555) >> 22
-// for every x below 59074. check gets -1 where S is a multiple of 1000
-// (the low 16 bits of S and of 1000 q agree).
+// for every x below 59074. check gets -1 where S is a multiple of 1000 (the
+// low 16 bits of m S and of 1000 m q agree; thousand holds 1000 m).
+template <class Source>
 inline __m256i quotients(__m256i sa, __m256i sb, __m256i thousand, __m256i& check) {
-    const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, 3), _mm256_srli_epi32(sb, 3));
+    constexpr int shift = 3 + __builtin_ctz(Source::scaling.r);
+    const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, shift), _mm256_srli_epi32(sb, shift));
     const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
@@ -116,8 +137,8 @@ template <class Source>
 DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
                                 const Source& src, size_t first, uint8_t Ycbcr::*field) {
     __m256i ea, eb;
-    const __m256i qa = quotients(sum(p[0], c), sum(p[1], c), thousand, ea);
-    const __m256i qb = quotients(sum(p[2], c), sum(p[3], c), thousand, eb);
+    const __m256i qa = quotients<Source>(sum<Source>(p[0], c), sum<Source>(p[1], c), thousand, ea);
+    const __m256i qb = quotients<Source>(sum<Source>(p[2], c), sum<Source>(p[3], c), thousand, eb);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
     if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe)) return;
@@ -130,8 +151,8 @@ template <class Source>
 DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint8_t* out, const Source& src,
                            size_t first) {
     __m256i ea, eb;
-    const __m256i qa = quotients(luma_sum(p[0]), luma_sum(p[1]), thousand, ea);
-    const __m256i qb = quotients(luma_sum(p[2]), luma_sum(p[3]), thousand, eb);
+    const __m256i qa = quotients<Source>(luma_sum<Source>(p[0]), luma_sum<Source>(p[1]), thousand, ea);
+    const __m256i qb = quotients<Source>(luma_sum<Source>(p[2]), luma_sum<Source>(p[3]), thousand, eb);
     const __m256i y = _mm256_add_epi8(_mm256_packus_epi16(qa, qb), _mm256_set1_epi8(16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(y));
     const __m256i any = _mm256_or_si256(ea, eb);
@@ -147,8 +168,8 @@ template <class Source>
 DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousand, uint8_t* cb, uint8_t* cr,
                                    const Source& src, size_t first) {
     __m256i eb, er;
-    const __m256i qb = quotients(sum(e[0], coef_cb), sum(e[1], coef_cb), thousand, eb);
-    const __m256i qr = quotients(sum(e[0], coef_cr), sum(e[1], coef_cr), thousand, er);
+    const __m256i qb = quotients<Source>(sum<Source>(e[0], coef_cb), sum<Source>(e[1], coef_cb), thousand, eb);
+    const __m256i qr = quotients<Source>(sum<Source>(e[0], coef_cr), sum<Source>(e[1], coef_cr), thousand, er);
     __m128i b, r;
     Source::split(_mm256_packus_epi16(qb, qr), b, r);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), b);
@@ -170,7 +191,7 @@ template <Chroma chroma, class Source>
 void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr) {
     // Kept opaque: the compiler would otherwise trade the one multiply for a
     // chain of shifts and adds.
-    __m256i thousand = _mm256_set1_epi16(1000);
+    __m256i thousand = _mm256_set1_epi16(int16_t(uint16_t(1000 * Source::scaling.r)));
     __m256i safe_y = _mm256_setzero_si256(), safe_c = _mm256_set1_epi16(coef_cb.safe);
     __asm__("" : "+x"(thousand), "+x"(safe_y), "+x"(safe_c));
     size_t i = 0;
@@ -196,6 +217,8 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
 
 template <bool big_endian>
 struct Words {
+    // 16 b and 64 g: sums of 64 S.
+    static constexpr Scaling scaling{4, 1, 64};
     const uint8_t* words;
     // Group k holds pixels 8k to 8k + 7, four per 128-bit lane.
     DPX2RAW_INLINE void pixels32(size_t i, Pixels* p) const {
@@ -203,9 +226,9 @@ struct Words {
     }
     static DPX2RAW_INLINE __m256i order32(__m256i packed) { return in_order(packed); }
     // Chroma's pairs of group k, and of the even pixels of groups 2h, 2h + 1.
-    DPX2RAW_INLINE Pairs pairs(const Pixels& p) const { return {p.bg, r4_of(p.r257)}; }
+    DPX2RAW_INLINE Pairs pairs(const Pixels& p) const { return {p.bg, r4_of<Words>(p.r257)}; }
     DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
-        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
+        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of<Words>(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
     }
     // The even pixels of groups 2h, 2h + 1 come as pixels 0 2 8 10 | 4 6 12
     // 14 of their sixteen. Packed for both h, each component's 16 chroma
@@ -217,8 +240,8 @@ struct Words {
         cr = _mm_unpackhi_epi16(lo, hi);
     }
     // One byte shuffle, which also undoes the byte order, takes the 16-bit
-    // windows holding bits 11-4 (b) and 21-14 (g) of the word; a
-    // multiply-high by 2^12 and 2^10 shifts each into place.
+    // windows holding bits 11-4 (b) and 21-14 (g) of the word, and a mask
+    // leaves 16 b and 64 g (see Scaling).
     DPX2RAW_INLINE Pixels pixels(size_t i) const {
         const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * i));
         const __m256i bg_bytes =
@@ -226,9 +249,7 @@ struct Words {
                                           2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13)
                        : _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14, 0,
                                           1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
-        const __m256i shifts = _mm256_set1_epi32(int32_t(1u << 12 | 1u << 26));
-        const __m256i bg = _mm256_and_si256(
-            _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, bg_bytes), shifts), _mm256_set1_epi32(0x00FF00FF));
+        const __m256i bg = _mm256_and_si256(_mm256_shuffle_epi8(w, bg_bytes), _mm256_set1_epi32(0x3FC00FF0));
         // R is the first byte in memory of a big-endian word, the last of a
         // little-endian one.
         const int8_t z = -128, t = big_endian ? 0 : 3;
@@ -249,6 +270,7 @@ struct Words {
 };
 
 struct Planes {
+    static constexpr Scaling scaling{1, 1, 1};
     const uint8_t *r, *g, *b;
     static DPX2RAW_INLINE __m256i widen16(const uint8_t* p) {
         return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
