@@ -11,13 +11,16 @@ namespace dpx2raw {
 namespace {
 
 // Where the samples of frame row r, column c go, per layout. Rows arrive
-// in order; each one finished is handed on, which may write it out.
+// in order; each one finished is handed on, which may write it out. After a
+// failed write nothing more is made: a placed plane's buffer holds only the
+// rows that follow what went out.
 class FrameSink {
 public:
     FrameSink(const Kernels& k, FramePieces& out) : k_(k), out_(out) {}
 
     // m pixels of DPX words for row r from column c on.
     void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) {
+        if (failed_) return;
         const bool row_ends = c + m == out_.width();
         place_words(r, c, w, m, big_endian);
         if (row_ends) done(r);
@@ -25,6 +28,7 @@ public:
 
     // A whole frame row from three planes.
     void planes(uint32_t r, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2) {
+        if (failed_) return;
         const size_t w = out_.width();
         uint8_t* y = out_.row(0, r);
         if (out_.format() >= format_rgb24)
@@ -59,7 +63,7 @@ private:
     }
 
     void done(uint32_t r) {
-        if (!failed_ && !out_.row_done(r)) failed_ = true;
+        if (!out_.row_done(r)) failed_ = true;
     }
 
     const Kernels& k_;

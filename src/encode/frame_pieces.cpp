@@ -1,6 +1,7 @@
 #include "encode/frame_pieces.h"
 
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "common/memory.h"
@@ -12,18 +13,23 @@ namespace dpx2raw {
 
 namespace {
 
-// A plane's blocks cost two things: each write (about 5 us a call on ext4,
-// natively and under Wine alike), and each fresh KiB the blocks touch
-// (about 0.5 us under Wine, whose heap hands its pages back on every free).
-// So a plane costs least in blocks near sqrt(plane x c), with c the fresh
-// memory one write is worth: 16 KiB measured best under Wine (HD luma
-// 180 KiB, its I420 chroma 90 KiB).
+// A held frame's blocks: near sqrt(plane x 16 KiB) within 32 to 512 KiB (a
+// smaller plane is one block; a row beyond that is a block of its own).
 size_t block_target(uint64_t plane_bytes) {
     constexpr uint64_t least = uint64_t(32) << 10, most = uint64_t(512) << 10, c = uint64_t(16) << 10;
     if (plane_bytes >= most * most / c) return size_t(most);
     const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * double(c)));
     return size_t(b < least ? least : b);
 }
+
+// Placed planes go out in pieces that end where the file reaches a multiple
+// of this, so that the page cache gets aligned runs of pages to fill. On ext4
+// the writes of an HD I420 frame, alone, took 0.65 ms so under Wine (0.61 in
+// 128 KiB units, 0.62 as one write of the frame) and 0.74 in blocks of whole
+// rows. Each call's buffers are fresh memory, though, and whole calls were
+// fastest at 64 KiB: 2.61 ms against 2.63 (128 KiB), 2.74 (256 KiB), 2.68
+// (32 KiB) and 2.80 in blocks of rows.
+constexpr uint64_t write_unit = uint64_t(64) << 10;
 
 }  // namespace
 
@@ -58,7 +64,7 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
         pl.first_block = block_count_;
         pl.offset = offset;
         offset += uint64_t(pl.rows) * pl.row_bytes;
-        // A placed plane reuses its one block.
+        // A placed plane reuses its one buffer.
         pl.blocks = pl.rows == 0 ? 0 : placing() ? 1 : (size_t(pl.rows) + pl.rows_per_block - 1) / pl.rows_per_block;
         block_count_ += pl.blocks;
     }
@@ -67,7 +73,7 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
     for (int p = 0; p < plane_count_; ++p)
         for (size_t b = 0; b < planes_[p].blocks; ++b) {
             std::unique_ptr<uint8_t[]>& block = blocks_[planes_[p].first_block + b];
-            block = try_alloc(block_bytes(p, uint32_t(b * planes_[p].rows_per_block)));
+            block = try_alloc(placing() ? buffer_bytes(p) : block_bytes(p, uint32_t(b * planes_[p].rows_per_block)));
             if (!block) return status_no_memory;
         }
     return status_ok;
@@ -80,6 +86,14 @@ size_t FramePieces::block_bytes(int p, uint32_t first_row) const {
     return size_t(rows < pl.rows_per_block ? rows : pl.rows_per_block) * pl.row_bytes;
 }
 
+// A placed plane's buffer: what stays after a piece goes out is less than
+// write_unit, and one more row follows it.
+size_t FramePieces::buffer_bytes(int p) const {
+    const Plane& pl = planes_[p];
+    const uint64_t plane = uint64_t(pl.rows) * pl.row_bytes, most = write_unit + pl.row_bytes;
+    return size_t(plane < most ? plane : most);
+}
+
 // The marks sit in the luma alone, so RGB24 has none.
 void FramePieces::mark(uint32_t first_row, uint32_t end_row) {
     if (format_ >= format_rgb24) return;
@@ -87,15 +101,25 @@ void FramePieces::mark(uint32_t first_row, uint32_t end_row) {
                height_, first_row, end_row);
 }
 
-// Row r of plane p is made: if it ends its block, the block goes to its place.
+// Row r of plane p is made: what the plane holds up to the last multiple of
+// write_unit in the file (all of it after its last row) goes to its place,
+// and the rest moves to the front of the buffer.
 bool FramePieces::place(int p, uint32_t r) {
-    const Plane& pl = planes_[p];
-    if (r % pl.rows_per_block != pl.rows_per_block - 1 && r + 1 != pl.rows) return true;
-    const uint32_t first = r - r % pl.rows_per_block;
-    if (p == 0) mark(first, r + 1);
+    Plane& pl = planes_[p];
+    const uint64_t start = uint64_t(at_) + pl.offset, made = uint64_t(r + 1) * pl.row_bytes;
+    const uint64_t to = r + 1 == pl.rows ? start + made : (start + made) / write_unit * write_unit;
+    if (to <= start + pl.written) return true;
+    const uint64_t upto = to - start;
+    if (p == 0) {
+        mark(marked_, r + 1);
+        marked_ = r + 1;
+    }
+    uint8_t* buffer = blocks_[pl.first_block].get();
     wrote_ = true;
-    return writer_->write_at(at_ + int64_t(pl.offset + uint64_t(first) * pl.row_bytes), blocks_[pl.first_block].get(),
-                             uint64_t(r + 1 - first) * pl.row_bytes);
+    if (!writer_->write_at(int64_t(start + pl.written), buffer, upto - pl.written)) return false;
+    std::memmove(buffer, buffer + (upto - pl.written), size_t(made - upto));
+    pl.written = upto;
+    return true;
 }
 
 bool FramePieces::row_done(uint32_t r) {

@@ -1,12 +1,11 @@
 #pragma once
-// The output frame of one call, in its file layout, made in blocks of whole
-// rows, each plane's sized near sqrt(plane x 16 KiB) within 32 to 512 KiB (a
-// smaller plane is one block; a row beyond that is a block of its own).
-// Where the output can be cut back, each block is written to its final
-// place in the file as soon as its rows are made, so a call holds one block
-// per plane and never the frame: fresh memory costs more than converting
-// into it (the Windows heap hands its pages back on every free). Where it cannot (a pipe), the whole frame is held and goes
-// out once it is complete, so that a failure leaves nothing there.
+// The output frame of one call, in its file layout. Where the output can be
+// cut back, each plane's rows go to their final place in the file as soon
+// as they are made, through one buffer per plane: a call never holds the
+// frame, since fresh memory costs more than converting into it (the Windows
+// heap hands its pages back on every free). Where it cannot (a pipe), the
+// whole frame is held in blocks of whole rows and goes out once it is
+// complete, so that a failure leaves nothing there.
 
 #include <cstdint>
 #include <cstdio>
@@ -32,8 +31,8 @@ public:
     // Frame rows are made in order, each finished with row_done.
     uint8_t* row(int p, uint32_t r) const {
         const Plane& pl = planes_[p];
-        const size_t block = placing() ? 0 : r / pl.rows_per_block;
-        return blocks_[pl.first_block + block].get() + size_t(r % pl.rows_per_block) * pl.row_bytes;
+        if (placing()) return blocks_[pl.first_block].get() + size_t(uint64_t(r) * pl.row_bytes - pl.written);
+        return blocks_[pl.first_block + r / pl.rows_per_block].get() + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
     // Frame row r (and the chroma made with it) is complete; blocks that it
@@ -52,9 +51,11 @@ private:
         uint32_t rows = 0, rows_per_block = 1;
         size_t first_block = 0, blocks = 0;
         uint64_t offset = 0;  // from the frame's start
+        uint64_t written = 0;  // bytes of the plane out, when placing: its buffer holds what follows
     };
     bool placing() const { return writer_ != nullptr; }
     size_t block_bytes(int p, uint32_t first_row) const;
+    size_t buffer_bytes(int p) const;
     bool place(int p, uint32_t r);
     void mark(uint32_t first_row, uint32_t end_row);
 
@@ -63,6 +64,7 @@ private:
     int64_t at_ = 0;
     std::unique_ptr<PositionalWriter> writer_;
     bool wrote_ = false;
+    uint32_t marked_ = 0;  // luma rows that carry their marks, when placing
     Plane planes_[3];
     int plane_count_ = 0;
     size_t block_count_ = 0;
