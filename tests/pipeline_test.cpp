@@ -63,15 +63,23 @@ protected:
         return r;
     }
 
+    // The frame appended to a file that already holds `prefix` bytes, which
+    // must stay as they were; bytes holds what follows them.
     Result streamed(const Kernels& k, const std::string& input, int32_t flags, int32_t th,
-                    int32_t tw, int32_t format) {
+                    int32_t tw, int32_t format, size_t prefix = 0) {
         const std::string out = path("streamed.raw");
         std::remove(out.c_str());
+        std::vector<uint8_t> before(prefix);
+        for (size_t i = 0; i < prefix; ++i) before[i] = uint8_t(i * 7 + 3);
+        if (prefix > 0) write_bytes(out, before);
         std::vector<char> buf(out.begin(), out.end());
         buf.resize(buf.size() + 1 + dpx2raw_suffix_room, '\0');
         Result r{0, -7, -7, {}};
         r.status = convert_using(k, input.c_str(), buf.data(), flags, th, tw, format, &r.width, &r.height);
-        if (r.status == status_ok) r.bytes = read_bytes(out);
+        if (r.status != status_ok) return r;
+        const std::vector<uint8_t> all = read_bytes(out);
+        EXPECT_TRUE(all.size() >= prefix && std::equal(before.begin(), before.end(), all.begin()));
+        r.bytes.assign(all.begin() + std::ptrdiff_t(std::min(prefix, all.size())), all.end());
         return r;
     }
 
@@ -88,8 +96,9 @@ protected:
 };
 
 // Large enough for both marks; kept to a few requests, as every call here
-// also runs the whole-frame reference. At 1400 x 760 the output goes out in
-// blocks of 187 rows, so one block ends inside the product mark.
+// also runs the whole-frame reference. A file's planes go out in pieces that
+// end on its 64 KiB multiples: at 1400 x 760 into an empty file a luma piece
+// ends inside each mark, and after 40000 bytes every piece ends elsewhere.
 TEST_F(Pipeline, HdFramesWithBothMarksEqualTheReference) {
     const std::string in = random_dpx(1280, 720, true, 8192, 77);
     const Kernels* all[3];
@@ -99,8 +108,10 @@ TEST_F(Pipeline, HdFramesWithBothMarksEqualTheReference) {
         for (int32_t format : {int32_t(format_yuv444), int32_t(format_yuv420)}) {
             const Result want = reference(in, flags, th, tw, format);
             for (int k = 0; k < count; ++k)
-                EXPECT_EQ(streamed(*all[k], in, flags, th, tw, format), want)
-                    << all[k]->name << " flags " << flags << " to " << tw << "x" << th << " format " << format;
+                for (size_t prefix : {size_t(0), size_t(40000)})
+                    EXPECT_EQ(streamed(*all[k], in, flags, th, tw, format, prefix), want)
+                        << all[k]->name << " flags " << flags << " to " << tw << "x" << th << " format " << format
+                        << " after " << prefix << " bytes";
         }
 }
 
