@@ -19,7 +19,7 @@
 typedef int32_t(DPX2RAW_CALL* convert_fn)(const char*, char*, int32_t, int32_t, int32_t, int32_t,
                                           int32_t*, int32_t*);
 
-enum { frames = 24, rounds = 5, width = 1920, height = 1080, header = 2048 };
+enum { frames = 24, rounds = 9, width = 1920, height = 1080, header = 2048 };
 
 static double now_ms(void) {
     static LARGE_INTEGER freq;

@@ -12,7 +12,7 @@ run() {  # build -> "case<TAB>dll ms<TAB>floor ms" lines
 }
 run x64 "$1" > "$work/x64.txt"
 run x86 "$2" > "$work/x86.txt"
-echo "Under $(wine --version 2>/dev/null || echo Wine); ms per HD frame, medians of 5 rounds over 24 frames;"
+echo "Under $(wine --version 2>/dev/null || echo Wine); ms per HD frame, medians of 9 rounds over 24 frames;"
 echo "floor = fopen + one fread of the DPX file + fclose, fopen \"ab\" + one fwrite of the frame + fclose,"
 echo "built with the same C runtime as the DLL; the i686 DLL is also compared with the x86-64 one."
 echo
