@@ -15,7 +15,7 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
         x[k] = walk.at;
         w[k] = uint32_t(walk.near) | uint32_t(walk.far) << 16;
     }
-    const uint32_t count = dst_width / 16;
+    const uint32_t count = dst_width / 32 * 2;
     auto blocks = std::unique_ptr<TapBlock[]>(new (std::nothrow) TapBlock[count ? count : 1]);
     if (!blocks) return status_no_memory;
     uint32_t span = 0;
@@ -24,7 +24,7 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
         for (int half = 0; half < 2; ++half)
             for (int k = 0; k < 32; ++k) b.a[half][k] = b.b[half][k] = -128;
         for (uint32_t lane = 0; lane < 2; ++lane) {
-            const uint32_t first = 16 * i + 8 * lane;
+            const uint32_t first = 32 * (i / 2) + 8 * (i % 2) + 16 * lane;
             b.start[lane] = x[first];
             for (uint32_t j = 0; j < 8; ++j) {
                 const uint32_t a = x[first + j] - b.start[lane];  // below 2^31: the step is at most a width

@@ -16,7 +16,9 @@ namespace dpx2raw {
 // the 32 source bytes from start, so two loads and shuffles fetch every
 // left tap (a) and right tap (b) into 16-bit lanes. Index -128 gives 0.
 // Sixteen output columns as two blocks of eight, laid out as the two 128-bit
-// lanes of one vector each, so every mask is a single load.
+// lanes of one vector each, so every mask is a single load. Of 32 columns,
+// the first TapBlock holds 0-7 | 16-23 and the second 8-15 | 24-31, so that
+// packing the two results gives the bytes in order.
 struct TapBlock {
     uint32_t start[2];   // where each block's bytes begin
     int8_t a[2][32];     // shuffles of the first and the second 16 bytes, block 0 | block 1
@@ -30,7 +32,7 @@ struct TapBlock {
 struct ColumnTaps {
     std::unique_ptr<uint32_t[]> x;
     std::unique_ptr<uint32_t[]> w;
-    std::unique_ptr<TapBlock[]> blocks;  // dst_width / 16 of them
+    std::unique_ptr<TapBlock[]> blocks;  // two per whole 32 columns
     uint32_t span = 0;  // the widest block's reach in bytes: 16 or less needs one load
 };
 

@@ -94,12 +94,11 @@ void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width, co
         const BlockMasks m0 = masks_of<wide>(blk[0]), m1 = masks_of<wide>(blk[1]);
         for (int p = 0; p < planes; ++p) {
             const uint8_t* row = src + size_t(p) * src_stride;
+            // Lanes hold columns 0-7 | 16-23 and 8-15 | 24-31: packed, in order.
             const __m256i r0 = sixteen_columns<wide>(row, m0);
             const __m256i r1 = sixteen_columns<wide>(row, m1);
-            // Lanes hold columns 0-7 | 8-15 and 16-23 | 24-31: pack, then
-            // put the four 8-byte groups back in order.
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + size_t(p) * dst_stride + k),
-                                _mm256_permute4x64_epi64(_mm256_packus_epi16(r0, r1), 0xD8));
+                                _mm256_packus_epi16(r0, r1));
         }
     }
     for (int p = 0; p < planes; ++p)
