@@ -31,7 +31,7 @@ public:
     // Frame rows are made in order, each finished with row_done.
     uint8_t* row(int p, uint32_t r) const {
         const Plane& pl = planes_[p];
-        if (placing()) return blocks_[pl.first_block].get() + size_t(uint64_t(r) * pl.row_bytes - pl.written);
+        if (placing()) return pl.buffer + size_t(uint64_t(r) * pl.row_bytes - pl.written);
         return blocks_[pl.first_block + r / pl.rows_per_block].get() + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
@@ -52,6 +52,7 @@ private:
         size_t first_block = 0, blocks = 0;
         uint64_t offset = 0;  // from the frame's start
         uint64_t written = 0;  // bytes of the plane out, when placing: its buffer holds what follows
+        uint8_t* buffer = nullptr;  // when placing, in blocks_[first_block]
     };
     bool placing() const { return writer_ != nullptr; }
     size_t block_bytes(int p, uint32_t first_row) const;
