@@ -167,7 +167,7 @@ TEST_F(Pipeline, FileCutWhileReadGivesShortImage) {
     File f = open_file(in.c_str(), "rb");
     DpxInfo info;
     ASSERT_EQ(read_dpx_info(f.get(), info), status_ok);
-    ASSERT_EQ(check_image_data(f.get(), info), status_ok);
+    ASSERT_EQ(check_image_data(f.get(), info, true), status_ok);
     f.reset();
     std::filesystem::resize_file(in, 2048 + 4 * 300 * 200);
     f = open_file(in.c_str(), "rb");

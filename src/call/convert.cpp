@@ -50,12 +50,14 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // Read-only is enough: the input is never written, and archive media is
     // often mounted read-only.
     File in = open_input(input_path);
+    if (!in) return status_input_unopened;
+    const FileKind kind = file_kind(in.get());
     // A directory opens on some C libraries but is no file to read: the same
     // status on every platform.
-    if (!in || is_directory(in.get())) return status_input_unopened;
+    if (kind == FileKind::directory) return status_input_unopened;
     // A FIFO can never seek, as a pipe cannot: 5 at once, before anything
     // is read or touched, whether or not a writer is there.
-    if (is_fifo(in.get())) return status_seek_failed;
+    if (kind == FileKind::fifo) return status_seek_failed;
     // Unbuffered: every read below is one large request straight into its
     // destination, with no copy through the stream's buffer.
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
@@ -77,7 +79,7 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // only without the roll-back.
     const int64_t old_length = seek_end(out.get()) ? tell(out.get()) : -1;
 
-    if (ConvertStatus s = check_image_data(in.get(), info); s != status_ok) return s;
+    if (ConvertStatus s = check_image_data(in.get(), info, kind == FileKind::regular); s != status_ok) return s;
     // Checked only now, after the output exists: callers see the file created
     // for a bad request as for a short image.
     FramePlan plan;

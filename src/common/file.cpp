@@ -71,13 +71,13 @@ File open_file(const char* path, const char* mode) {
     return File(_wfopen(wide.get(), wmode));
 }
 File open_input(const char* path) { return open_file(path, "rb"); }
-static int mode_of(std::FILE* f) {
+FileKind file_kind(std::FILE* f) {
     struct _stat64 st;
-    return _fstat64(_fileno(f), &st) == 0 ? int(st.st_mode & _S_IFMT) : 0;
+    if (_fstat64(_fileno(f), &st) != 0) return FileKind::other;
+    const int m = int(st.st_mode & _S_IFMT);
+    return m == _S_IFREG ? FileKind::regular : m == _S_IFDIR ? FileKind::directory : m == _S_IFIFO ? FileKind::fifo
+                                                                                                 : FileKind::other;
 }
-bool is_directory(std::FILE* f) { return mode_of(f) == _S_IFDIR; }
-bool is_regular(std::FILE* f) { return mode_of(f) == _S_IFREG; }
-bool is_fifo(std::FILE* f) { return mode_of(f) == _S_IFIFO; }
 #else
 File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
 File open_input(const char* path) {
@@ -89,15 +89,13 @@ File open_input(const char* path) {
     if (!f) ::close(fd);
     return File(f);
 }
-static mode_t mode_of(std::FILE* f) {
+FileKind file_kind(std::FILE* f) {
     struct stat st;
-    return fstat(fileno(f), &st) == 0 ? st.st_mode : 0;
-}
-bool is_directory(std::FILE* f) { return S_ISDIR(mode_of(f)); }
-bool is_regular(std::FILE* f) { return S_ISREG(mode_of(f)); }
-bool is_fifo(std::FILE* f) {
-    const mode_t m = mode_of(f);
-    return S_ISFIFO(m) || S_ISSOCK(m);
+    if (fstat(fileno(f), &st) != 0) return FileKind::other;
+    return S_ISREG(st.st_mode)                            ? FileKind::regular
+           : S_ISDIR(st.st_mode)                          ? FileKind::directory
+           : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) ? FileKind::fifo
+                                                          : FileKind::other;
 }
 #endif
 

@@ -28,12 +28,12 @@ bool is_utf8_beyond_ascii(const char* s);
 // until some writer opens it, and the host with it.
 File open_input(const char* path);
 
-// True for a stream opened on a directory, which glibc's fopen allows.
-bool is_directory(std::FILE* f);
-// True for a regular file (which can always seek within its length).
-bool is_regular(std::FILE* f);
-// True for a FIFO or socket: a stream that can never seek.
-bool is_fifo(std::FILE* f);
+// What an open stream is, from one stat (under Wine each stat is a round trip
+// to its server): a directory, which glibc's fopen allows; a regular file,
+// which can always seek within its length; a FIFO or socket, which can never
+// seek; or something else (a device, a pipe on Windows).
+enum class FileKind { other, regular, directory, fifo };
+FileKind file_kind(std::FILE* f);
 bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);

@@ -37,7 +37,7 @@ ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
     return status_ok;
 }
 
-ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info) {
+ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info, bool regular) {
     const uint64_t n = uint64_t(info.width) * info.height;
     // 4n can pass 2^64 for a hostile header; such a file can never hold it.
     const bool fits = n <= uint64_t(INT64_MAX) / 4;
@@ -48,7 +48,7 @@ ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info) {
     // pipe. A regular file can always seek within its length, and a file
     // system may refuse a move past its largest file size: such a file is
     // simply short (6), so it is measured instead of probed.
-    if (!is_regular(f)) {
+    if (!regular) {
         const int64_t probe = fits ? bytes : 0;
         if (!seek_cur(f, probe)) return status_seek_failed;
         seek_cur(f, -probe);
@@ -65,7 +65,7 @@ ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info) {
 }
 
 ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) {
-    if (ConvertStatus s = check_image_data(f, info); s != status_ok) return s;
+    if (ConvertStatus s = check_image_data(f, info, file_kind(f) == FileKind::regular); s != status_ok) return s;
     const uint64_t n = uint64_t(info.width) * info.height;
     PlaneSet planes;
     if (ConvertStatus s = make_plane_set(info.width, info.height, planes); s != status_ok) return s;

@@ -37,8 +37,9 @@ inline Rgb10 unpack_word(uint32_t word, bool big_endian) {
 
 // f stands at the image data. Refuses a stream that cannot seek (5) and a
 // file without width x height words after the offset (6), allocating nothing;
-// the stream is left where it stood.
-ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info);
+// the stream is left where it stood. regular: f is a regular file (see
+// file_kind), whose caller has already asked.
+ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info, bool regular);
 
 // f stands at the image data. Fills out with width x height R, G, B planes.
 ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out);
