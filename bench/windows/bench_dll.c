@@ -3,8 +3,9 @@
  * fopen "ab", one fwrite of the frame's bytes, fclose, with every buffer
  * allocated once and reused (the floor's best case).
  *
- *   bench_dll DLL WORK_DIR      prints one line per case:
- *   <case> <DLL ms> <floor ms>  medians per frame over every round
+ *   bench_dll DLL WORK_DIR [CASE]  prints one line per case (or for case
+ *   <case> <DLL ms> <floor ms>     CASE, 0-3, alone): medians per frame
+ *                                  over every round
  *
  * Frames are distinct files, read once before timing so both sides read
  * from the cache; DLL and floor alternate round by round. */
@@ -76,8 +77,8 @@ struct Case {
 };
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: bench_dll DLL WORK_DIR\n");
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: bench_dll DLL WORK_DIR [CASE]\n");
         return 2;
     }
     char native[1024];
@@ -111,7 +112,11 @@ int main(int argc, char** argv) {
         {"1920x1080->1280x720 I420", format_yuv420, 1280, 720},
     };
     static double dll_ms[frames * rounds], floor_ms[frames * rounds];
-    for (size_t c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+    const size_t case_count = sizeof cases / sizeof cases[0];
+    const size_t only = argc == 4 ? (size_t)atoi(argv[3]) : case_count;
+    if (argc == 4 && only >= case_count) die("no such case");
+    for (size_t c = 0; c < case_count; ++c) {
+        if (only != case_count && c != only) continue;
         const struct Case* k = &cases[c];
         const int scaled = k->out_w != width || k->out_h != height;
         const size_t px = (size_t)k->out_w * k->out_h;
