@@ -21,8 +21,7 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
     uint32_t span = 0;
     for (uint32_t i = 0; i < count; ++i) {
         TapBlock& b = blocks[i];
-        for (int half = 0; half < 2; ++half)
-            for (int k = 0; k < 32; ++k) b.a[half][k] = b.b[half][k] = -128;
+        for (int k = 0; k < 32; ++k) b.a[k] = b.b[k] = b.a2[k] = b.b2[k] = -128;
         for (uint32_t lane = 0; lane < 2; ++lane) {
             const uint32_t first = 32 * (i / 2) + 8 * (i % 2) + 16 * lane;
             b.start[lane] = x[first];
@@ -32,8 +31,8 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
                 if (reach > span) span = reach;
                 // Byte 2j of the lane is the tap, byte 2j + 1 stays 0.
                 if (a + 1 < 32) {
-                    b.a[a / 16][16 * lane + 2 * j] = int8_t(a % 16);
-                    b.b[(a + 1) / 16][16 * lane + 2 * j] = int8_t((a + 1) % 16);
+                    (a < 16 ? b.a : b.a2)[16 * lane + 2 * j] = int8_t(a % 16);
+                    (a + 1 < 16 ? b.b : b.b2)[16 * lane + 2 * j] = int8_t((a + 1) % 16);
                 }
                 b.w2[8 * lane + j] = int16_t(2 * (w[first + j] >> 16));
             }

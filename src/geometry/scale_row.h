@@ -19,11 +19,13 @@ namespace dpx2raw {
 // lanes of one vector each, so every mask is a single load. Of 32 columns,
 // the first TapBlock holds 0-7 | 16-23 and the second 8-15 | 24-31, so that
 // packing the two results gives the bytes in order.
-struct TapBlock {
-    uint32_t start[2];   // where each block's bytes begin
-    int8_t a[2][32];     // shuffles of the first and the second 16 bytes, block 0 | block 1
-    int8_t b[2][32];
-    int16_t w2[16];      // 2 wr, for the rounding multiply-high
+// What a block whose taps fit 16 bytes reads comes first, in two cache
+// lines; the shuffles of the second 16 bytes follow.
+struct alignas(64) TapBlock {
+    int8_t a[32], b[32];  // shuffles of the first 16 bytes, block 0 | block 1
+    int16_t w2[16];       // 2 wr, for the rounding multiply-high
+    uint32_t start[2];    // where each block's bytes begin
+    int8_t a2[32], b2[32];  // shuffles of the second 16 bytes
 };
 
 // Where each output column reads, from the walk of scale_plane: source

@@ -61,9 +61,9 @@ struct BlockMasks {
 template <bool wide>
 inline BlockMasks masks_of(const TapBlock& p) {
     BlockMasks m;
-    m.a0 = load256(p.a[0]), m.b0 = load256(p.b[0]), m.w2 = load256(p.w2);
-    m.a1 = wide ? load256(p.a[1]) : _mm256_setzero_si256();
-    m.b1 = wide ? load256(p.b[1]) : _mm256_setzero_si256();
+    m.a0 = load256(p.a), m.b0 = load256(p.b), m.w2 = load256(p.w2);
+    m.a1 = wide ? load256(p.a2) : _mm256_setzero_si256();
+    m.b1 = wide ? load256(p.b2) : _mm256_setzero_si256();
     m.start0 = p.start[0], m.start1 = p.start[1];
     return m;
 }
