@@ -347,6 +347,30 @@ TEST_F(Convert, ImageDataBeyond2GiB) {
     EXPECT_EQ(read_bytes(path("far.yuv")), read_bytes(path("near.yuv")));
 }
 
+// Sizes a 32-bit size_t would wrap: a width near 2^32 / 3 whose RGB24 row
+// (3 bytes a pixel) comes to 2 bytes, and a source width near 2^32 that the
+// scaler's row stride passes. Their sparse files hold every word; a 64-bit
+// build can convert such frames (gigabytes, so it skips this), a 32-bit one
+// (the i686 DLL) cannot and must say so, not write past a buffer.
+TEST_F(Convert, RowSizesThatWrap32BitsGive10) {
+    if (sizeof(size_t) > 4) GTEST_SKIP() << "only a 32-bit size_t wraps here";
+    const struct {
+        uint32_t width;
+        int32_t th, tw, format;
+    } cases[] = {{1431655766u, 0, 0, format_rgb24}, {0xFFFFFFE1u, 1, 2, format_yuv444}};
+    for (const auto& c : cases) {
+        auto bytes = read_bytes(small_dpx("one.dpx", false, 1, 1));
+        for (int i = 0; i < 4; ++i) bytes[772 + i] = uint8_t(c.width >> (8 * i));
+        write_bytes(path("wide.dpx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
+        std::filesystem::resize_file(path("wide.dpx"), 2048 + 4 * uint64_t(c.width));
+        const std::string out = path("wide.raw");
+        std::remove(out.c_str());
+        EXPECT_EQ(call_convert(path("wide.dpx"), out, 0, c.th, c.tw, c.format).status, status_no_memory)
+            << c.width;
+        EXPECT_LE(file_size(out), 0) << c.width;
+    }
+}
+
 }  // namespace
 
 #ifndef _WIN32

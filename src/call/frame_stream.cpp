@@ -113,10 +113,14 @@ public:
 
     ConvertStatus allocate() {
         if (ConvertStatus s = make_column_taps(sw_, dw_, taps_); s != status_ok) return s;
-        src_stride_ = size_t(sw_) + hscale_row_pad;
-        src_ = try_alloc(3 * uint64_t(src_stride_));
-        rows_ = try_alloc(9 * uint64_t(dw_));  // two slots and the blend, 3 planes each
+        // Each plane's rows on cache lines. In 64 bits: a source width near
+        // 2^32 would wrap a 32-bit size_t into a small stride.
+        const uint64_t src_stride = (uint64_t(sw_) + hscale_row_pad + 63) / 64 * 64;
+        const uint64_t dw_stride = (uint64_t(dw_) + 63) / 64 * 64;
+        src_ = try_alloc_lines(3 * src_stride);
+        rows_ = try_alloc_lines(9 * dw_stride);  // two slots and the blend, 3 planes each
         if (!src_ || !rows_) return status_no_memory;
+        src_stride_ = size_t(src_stride), dw_stride_ = size_t(dw_stride);
         // The SIMD pass may read the pad; it only ever gets weight 0, but
         // it should not be uninitialised memory all the same.
         for (int p = 0; p < 3; ++p) std::memset(source_plane(p) + sw_, 0, hscale_row_pad);
@@ -125,30 +129,30 @@ public:
 
     // Only rows at or below the pending output row's top row are still used.
     bool wanted(uint32_t y) const { return oy_ < dh_ && y >= walk_.at; }
-    uint8_t* source_plane(int p) { return src_.get() + size_t(p) * src_stride_; }
+    uint8_t* source_plane(int p) { return src_.data + size_t(p) * src_stride_; }
 
     void row_done(uint32_t y) {
         if (!wanted(y)) return;
         uint8_t* slot = this->slot(y % 2);
-        k_.hscale(source_plane(0), src_stride_, 3, sw_, taps_, slot, dw_, dw_);
+        k_.hscale(source_plane(0), src_stride_, 3, sw_, taps_, slot, dw_stride_, dw_);
         while (oy_ < dh_ && walk_.at <= y && (walk_.far == 0 || walk_.at + 1 <= y)) emit();
     }
 
     bool finished() const { return oy_ == dh_; }
 
 private:
-    uint8_t* slot(uint32_t i) { return rows_.get() + size_t(i) * 3 * dw_; }
+    uint8_t* slot(uint32_t i) { return rows_.data + size_t(i) * 3 * dw_stride_; }
 
     void emit() {
         const uint8_t* top = slot(walk_.at % 2);
         const uint8_t* plane[3];
         if (walk_.far == 0) {  // the bottom row has weight 0: the top row is the result
-            for (int p = 0; p < 3; ++p) plane[p] = top + size_t(p) * dw_;
+            for (int p = 0; p < 3; ++p) plane[p] = top + size_t(p) * dw_stride_;
         } else {
             const uint8_t* bottom = slot((walk_.at + 1) % 2);
             uint8_t* blend = slot(2);
             for (int p = 0; p < 3; ++p) {
-                const size_t o = size_t(p) * dw_;
+                const size_t o = size_t(p) * dw_stride_;
                 k_.vblend(top + o, bottom + o, uint32_t(walk_.far), blend + o, dw_);
                 plane[p] = blend + o;
             }
@@ -163,8 +167,8 @@ private:
     uint32_t sw_, sh_, dw_, dh_;
     ScaleStep sy_;
     ColumnTaps taps_;
-    size_t src_stride_ = 0;
-    std::unique_ptr<uint8_t[]> src_, rows_;
+    size_t src_stride_ = 0, dw_stride_ = 0;
+    LineBuffer src_, rows_;
     uint32_t oy_ = 0;
     AxisWalk walk_;  // at = ys, far = wb
 };

@@ -43,10 +43,14 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
         if (!writer_) return status_no_memory;
         if (!writer_->ok()) writer_.reset();  // held and appended, then
     }
+    // A row's bytes in 64 bits: three a pixel of a width near 2^32 / 3 would
+    // wrap a 32-bit size_t into a small row, and a buffer too small for it.
+    const uint64_t row = format >= format_rgb24 ? 3 * uint64_t(width) : uint64_t(width);
+    if (row > uint64_t(SIZE_MAX) - write_unit) return status_no_memory;
     const size_t w = width, cw = (size_t(width) + 1) / 2;
     const uint32_t ch = uint32_t((uint64_t(height) + 1) / 2);
     if (format >= format_rgb24) {
-        planes_[0] = {3 * w, height};
+        planes_[0] = {size_t(row), height};
         plane_count_ = 1;
     } else {
         const bool i420 = format == format_yuv420;
@@ -68,18 +72,16 @@ ConvertStatus FramePieces::allocate(uint32_t width, uint32_t height, int32_t for
         pl.blocks = pl.rows == 0 ? 0 : placing() ? 1 : (size_t(pl.rows) + pl.rows_per_block - 1) / pl.rows_per_block;
         block_count_ += pl.blocks;
     }
-    blocks_.reset(new (std::nothrow) std::unique_ptr<uint8_t[]>[block_count_ ? block_count_ : 1]);
+    blocks_.reset(new (std::nothrow) LineBuffer[block_count_ ? block_count_ : 1]);
     if (!blocks_) return status_no_memory;
     for (int p = 0; p < plane_count_; ++p)
         for (size_t b = 0; b < planes_[p].blocks; ++b) {
-            std::unique_ptr<uint8_t[]>& block = blocks_[planes_[p].first_block + b];
-            block = try_alloc(placing() ? buffer_bytes(p) + 63 : block_bytes(p, uint32_t(b * planes_[p].rows_per_block)));
+            // A placed buffer's first byte goes to a 64 KiB multiple of the
+            // file: on a cache line as well, the copy into the page cache was
+            // 3 to 5 % faster.
+            LineBuffer& block = blocks_[planes_[p].first_block + b];
+            block = try_alloc_lines(placing() ? buffer_bytes(p) : block_bytes(p, uint32_t(b * planes_[p].rows_per_block)));
             if (!block) return status_no_memory;
-            // The buffer's first byte goes to a 64 KiB multiple of the file:
-            // aligned to a cache line as well, the copy into the page cache
-            // was 3 to 5 % faster.
-            if (placing())
-                planes_[p].buffer = block.get() + (64 - reinterpret_cast<uintptr_t>(block.get()) % 64) % 64;
         }
     return status_ok;
 }
@@ -119,7 +121,7 @@ bool FramePieces::place(int p, uint32_t r) {
         mark(marked_, r + 1);
         marked_ = r + 1;
     }
-    uint8_t* buffer = pl.buffer;
+    uint8_t* buffer = blocks_[pl.first_block].data;
     wrote_ = true;
     if (!writer_->write_at(int64_t(start + pl.written), buffer, upto - pl.written)) return false;
     std::memmove(buffer, buffer + (upto - pl.written), size_t(made - upto));
@@ -144,7 +146,7 @@ bool FramePieces::finish(std::FILE* out) {
         const Plane& pl = planes_[p];
         for (size_t b = 0; b < pl.blocks; ++b) {
             wrote_ = true;
-            if (!write_all(out, blocks_[pl.first_block + b].get(), block_bytes(p, uint32_t(b * pl.rows_per_block))))
+            if (!write_all(out, blocks_[pl.first_block + b].data, block_bytes(p, uint32_t(b * pl.rows_per_block))))
                 return false;
         }
     }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/file.h"
+#include "common/plane_set.h"
 #include "dpx2raw.h"
 
 namespace dpx2raw {
@@ -31,8 +32,8 @@ public:
     // Frame rows are made in order, each finished with row_done.
     uint8_t* row(int p, uint32_t r) const {
         const Plane& pl = planes_[p];
-        if (placing()) return pl.buffer + size_t(uint64_t(r) * pl.row_bytes - pl.written);
-        return blocks_[pl.first_block + r / pl.rows_per_block].get() + size_t(r % pl.rows_per_block) * pl.row_bytes;
+        if (placing()) return blocks_[pl.first_block].data + size_t(uint64_t(r) * pl.row_bytes - pl.written);
+        return blocks_[pl.first_block + r / pl.rows_per_block].data + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
     // Frame row r (and the chroma made with it) is complete; blocks that it
@@ -52,7 +53,6 @@ private:
         size_t first_block = 0, blocks = 0;
         uint64_t offset = 0;  // from the frame's start
         uint64_t written = 0;  // bytes of the plane out, when placing: its buffer holds what follows
-        uint8_t* buffer = nullptr;  // when placing, in blocks_[first_block]
     };
     bool placing() const { return writer_ != nullptr; }
     size_t block_bytes(int p, uint32_t first_row) const;
@@ -69,7 +69,7 @@ private:
     Plane planes_[3];
     int plane_count_ = 0;
     size_t block_count_ = 0;
-    std::unique_ptr<std::unique_ptr<uint8_t[]>[]> blocks_;
+    std::unique_ptr<LineBuffer[]> blocks_;
 };
 
 }  // namespace dpx2raw
