@@ -36,8 +36,9 @@ public:
         return blocks_[pl.first_block + r / pl.rows_per_block].data + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
-    // Frame row r (and the chroma made with it) is complete; blocks that it
-    // fills get their marks and are written. False if a write failed.
+    // Frame row r (and the chroma made with it) is complete; what it takes
+    // past a 64 KiB multiple of the file gets its marks and is written.
+    // False if a write failed.
     bool row_done(uint32_t r);
 
     // Writes a held frame, with its marks, to out. False if a write failed.
