@@ -29,9 +29,9 @@ inline std::unique_ptr<uint8_t[]> try_alloc(uint64_t bytes) {
 }
 
 // The same with its first byte on a 64-byte cache line: vector loads and
-// stores at multiples of 32 bytes from it never straddle two lines, which
-// costs on the processors measured here (the scaler's masks, once aligned,
-// took an eighth less time).
+// stores at multiples of 32 bytes from it never straddle two lines. That
+// costs on the processors measured here: putting the scaler's tap masks on
+// lines (alignas, not this) took an eighth off scaling across.
 struct LineBuffer {
     std::unique_ptr<uint8_t[]> owner;
     uint8_t* data = nullptr;
