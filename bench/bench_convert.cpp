@@ -28,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/output_format.h"
 #include "dpx2raw.h"
 #include "dpx_writer.h"
 #include "sample.h"
@@ -126,12 +127,6 @@ double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-size_t frame_bytes(int w, int h, int format) {
-    const size_t n = size_t(w) * size_t(h);
-    if (format == format_yuv420) return n + 2 * size_t((w + 1) / 2) * size_t((h + 1) / 2);
-    return 3 * n;
 }
 
 // ---------------------------------------------------------------------------
@@ -354,7 +349,7 @@ void check_size(const std::string& path, size_t expected, const char* who) {
 
 Row run_row(const FrameSet& in, const Case& c, const fs::path& root) {
     const int ow = c.dst_w ? c.dst_w : in.width, oh = c.dst_h ? c.dst_h : in.height;
-    Job j{in, c, ow, oh, frame_bytes(ow, oh, c.format), (root / "dpx2raw.raw").string(), {}};
+    Job j{in, c, ow, oh, size_t(dpx2raw::frame_bytes(uint32_t(ow), uint32_t(oh), c.format)), (root / "dpx2raw.raw").string(), {}};
     j.out_buf.resize(j.out_path.size() + 1 + dpx2raw_suffix_room);
     const std::string floor_out = (root / "floor.raw").string(), yuv_out = (root / "libyuv.raw").string(),
                       ff_out = (root / "ffmpeg.raw").string();
@@ -527,7 +522,7 @@ void run_sequence_table(unsigned cores) {
         peers.push_back({"ffmpeg -threads 1", "ffmpeg -v error -nostdin -y -threads 1" + ff_tail});
         peers.push_back({"ffmpeg (default threads)", "ffmpeg -v error -nostdin -y" + ff_tail});
     }
-    const size_t bytes = frame_bytes(1920, 1080, format_yuv420) * seq_frames;
+    const size_t bytes = size_t(dpx2raw::frame_bytes(1920, 1080, format_yuv420)) * seq_frames;
     // One untimed run each: checks the output size and warms the binaries.
     for (const SeqPeer& p : peers) time_command(p, out, bytes);
     std::vector<std::vector<double>> ms(peers.size());

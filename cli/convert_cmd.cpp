@@ -17,6 +17,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/output_format.h"
 #include "dpx2raw.h"
 #include "frame_pool.h"
 #include "info.h"
@@ -39,12 +40,6 @@ Layout layout_of(const std::string& name) {
     if (name == "yuv444") return {format_yuv444, "yuv444p", "planar YCbCr 4:4:4"};
     if (name == "rgb24") return {format_rgb24, "rgb24", "interleaved RGB24"};
     return {format_yuv420, "yuv420p", "I420, planar YCbCr 4:2:0"};
-}
-
-uint64_t frame_bytes(int32_t format, int32_t w, int32_t h) {
-    const uint64_t n = uint64_t(w) * uint64_t(h);
-    if (format == format_yuv420) return n + 2 * (uint64_t(w + 1) / 2) * (uint64_t(h + 1) / 2);
-    return 3 * n;
 }
 
 int64_t size_or_zero(const fs::path& p) {
@@ -79,7 +74,7 @@ void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout,
         {"height", s.height},
         {"format", o.format},
         {"pix_fmt", layout.pix_fmt},
-        {"frame_bytes", s.frames ? frame_bytes(layout.value, s.width, s.height) : 0},
+        {"frame_bytes", s.frames ? dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value) : 0},
         {"bytes", s.bytes},
         {"seconds", s.seconds},
         {"fps", fps_of(s)},
@@ -106,7 +101,7 @@ void print_text(const Summary& s, const Layout& layout, const fs::path& first, c
                                                               : " .. " + last.u8string())
               << '\n'
               << "  layout   " << layout.title << " (" << layout.pix_fmt << "), "
-              << frame_bytes(layout.value, s.width, s.height) << " bytes a frame\n"
+              << dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value) << " bytes a frame\n"
               << "  written  " << s.bytes << " bytes to " << s.output << '\n'
               << "  speed    " << speed << '\n'
               << "  view     " << view_command(s, layout) << '\n';
@@ -159,16 +154,12 @@ const char* status_sentence(int32_t status) {
     }
 }
 
+// The library's own rule, so the name checked is the name written.
 std::string suffixed_path(const std::string& path, int32_t width, int32_t height) {
-    // The library takes the last four characters as the extension without
-    // looking for a dot; mirrored here so the name checked is the name written.
-    const size_t keep = path.size() < 4 ? 0 : 4;
-    std::string out = path.substr(0, path.size() - keep);
-    out += '_';
-    out += std::to_string(width);
-    out += 'X';
-    out += std::to_string(height);
-    return out + path.substr(path.size() - keep);
+    char size[dpx2raw::size_suffix_capacity];
+    const size_t len = dpx2raw::format_size_suffix(size, width, height);
+    const size_t at = dpx2raw::size_suffix_position(path.size());
+    return path.substr(0, at) + std::string(size, len) + path.substr(at);
 }
 
 std::string shell_quote(const std::string& s) {
@@ -425,8 +416,8 @@ int run_convert(const ConvertOptions& o) {
         std::string error;
         const auto h = read_dpx_header(seq.frames.front(), error);
         const int64_t w = o.width ? o.width : h ? h->width : 0, hh = o.height ? o.height : h ? h->height : 0;
-        estimate = frame_bytes(layout.value, int32_t(std::min<int64_t>(w, INT32_MAX)),
-                               int32_t(std::min<int64_t>(hh, INT32_MAX)));
+        estimate = dpx2raw::frame_bytes(uint32_t(std::min<int64_t>(w, INT32_MAX)),
+                                        uint32_t(std::min<int64_t>(hh, INT32_MAX)), layout.value);
         input_bytes = h ? h->file_bytes : 0;
     }
     const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(input_bytes, estimate),

@@ -10,9 +10,15 @@
 
 #include "paths.h"
 
-#include "dpx_fields.h"
+#include "dpx/dpx_fields.h"
 
 namespace dpxcli {
+
+namespace field = dpx2raw::dpx_field;
+using dpx2raw::get_u16;
+using dpx2raw::get_u32;
+using dpx2raw::put_u16;
+using dpx2raw::put_u32;
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <thread>
 
+#include "dpx/dpx_fields.h"
 #include "test_util.h"
 
 using namespace dpxtest;
@@ -360,7 +361,7 @@ TEST_F(Convert, RowSizesThatWrap32BitsGive10) {
     } cases[] = {{1431655766u, 0, 0, format_rgb24}, {0xFFFFFFE1u, 1, 2, format_yuv444}};
     for (const auto& c : cases) {
         auto bytes = read_bytes(small_dpx("one.dpx", false, 1, 1));
-        for (int i = 0; i < 4; ++i) bytes[772 + i] = uint8_t(c.width >> (8 * i));
+        dpx2raw::put_u32(bytes.data() + dpx2raw::dpx_field::width, c.width, false);
         write_bytes(path("wide.dpx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));
         std::filesystem::resize_file(path("wide.dpx"), 2048 + 4 * uint64_t(c.width));
         const std::string out = path("wide.raw");

@@ -1,5 +1,7 @@
 #include "dpx_writer.h"
 
+#include "dpx/dpx_fields.h"
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -21,18 +23,20 @@ uint32_t pattern_word(uint32_t i) {
 }
 
 std::vector<uint8_t> make_dpx(const DpxFixture& fixture) {
-    std::vector<uint8_t> b(fixture.data_offset > 2048 ? fixture.data_offset : 2048, 0);
-    std::memcpy(b.data(), fixture.big_endian ? "SDPX" : "XPDS", 4);
-    put_u32(b, 4, fixture.data_offset, fixture.big_endian);
-    put_u32(b, 772, fixture.width, fixture.big_endian);
-    put_u32(b, 776, fixture.height, fixture.big_endian);
+    namespace field = dpx2raw::dpx_field;
+    const bool be = fixture.big_endian;
+    std::vector<uint8_t> b(std::max<size_t>(fixture.data_offset, field::header_bytes), 0);
+    std::memcpy(b.data() + field::magic, be ? "SDPX" : "XPDS", 4);
+    dpx2raw::put_u32(b.data() + field::image_offset, fixture.data_offset, be);
+    dpx2raw::put_u32(b.data() + field::width, fixture.width, be);
+    dpx2raw::put_u32(b.data() + field::height, fixture.height, be);
     // A few standard fields so the file also reads as DPX to other tools:
     // element count 1, descriptor 50 (RGB), 10 bits, packing 1 (filled).
-    b[768 + (fixture.big_endian ? 1 : 0)] = 1;
-    b[800] = 50;
-    b[803] = 10;
-    b[805 - (fixture.big_endian ? 0 : 1)] = 1;
-    put_u32(b, 808, fixture.data_offset, fixture.big_endian);
+    dpx2raw::put_u16(b.data() + field::element_count, 1, be);
+    b[field::descriptor] = field::descriptor_rgb;
+    b[field::bit_size] = field::bits_10;
+    dpx2raw::put_u16(b.data() + field::packing, field::packing_filled_a, be);
+    dpx2raw::put_u32(b.data() + field::element_offset, fixture.data_offset, be);
     // Pixel words start at data_offset even when that lies inside the header.
     std::vector<uint8_t> pixels;
     const uint64_t n = uint64_t(fixture.width) * fixture.height;
@@ -43,7 +47,7 @@ std::vector<uint8_t> make_dpx(const DpxFixture& fixture) {
         for (uint32_t w : fixture.words) put_u32(pixels, pixels.size(), w, fixture.big_endian);
     }
     const size_t end = size_t(fixture.data_offset) + pixels.size();
-    b.resize(std::max<size_t>(end, 780));  // the four fields always stay
+    b.resize(std::max<size_t>(end, field::height + 4));  // the four fields always stay
     std::copy(pixels.begin(), pixels.end(), b.begin() + fixture.data_offset);
     if (fixture.truncate_to < b.size()) b.resize(fixture.truncate_to);
     return b;

@@ -3,18 +3,10 @@
 #include <cstring>
 
 #include "common/file.h"
+#include "dpx/dpx_fields.h"
 #include "dpx/unpack.h"
 
 namespace dpx2raw {
-
-namespace {
-
-uint32_t load_u32(const uint8_t* p, bool big_endian) {
-    if (big_endian) return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-}
-
-}  // namespace
 
 ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
     uint8_t header[dpx_header_bytes];
@@ -30,9 +22,9 @@ ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
     else
         return status_not_dpx;
     info.big_endian = big_endian;
-    info.data_offset = load_u32(header + 4, big_endian);
-    info.width = load_u32(header + 772, big_endian);
-    info.height = load_u32(header + 776, big_endian);
+    info.data_offset = get_u32(header + dpx_field::image_offset, big_endian);
+    info.width = get_u32(header + dpx_field::width, big_endian);
+    info.height = get_u32(header + dpx_field::height, big_endian);
     seek_set(f, info.data_offset);
     return status_ok;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "common/plane_set.h"
+#include "dpx/dpx_fields.h"
 
 namespace dpx2raw {
 
@@ -22,7 +23,7 @@ struct Rgb10 {
 };
 
 constexpr uint32_t dpx_header_bytes = 8192;
-constexpr uint32_t dpx_fields_end = 780;  // the height field ends here
+constexpr uint32_t dpx_fields_end = dpx_field::height + 4;  // the last field read ends here
 
 // f stands at the start of the file. On status_ok the stream stands at the
 // image data (the move is not checked; a bad offset shows up as a short read).

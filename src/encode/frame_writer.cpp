@@ -11,10 +11,6 @@ bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes) {
 
 namespace {
 
-// Odd sizes round up, as in the I420 that ffmpeg and libyuv read: the last
-// column and row of chroma come from partial 2 x 2 blocks.
-uint64_t chroma_side(uint32_t v) { return (uint64_t(v) + 1) / 2; }
-
 ConvertStatus write_yuv420(std::FILE* out, const PlaneSet& frame) {
     const uint64_t n = frame.plane_size();
     if (!write_all(out, frame.plane(0), n)) return status_write_failed;
@@ -66,12 +62,6 @@ ConvertStatus write_rgb24(std::FILE* out, const PlaneSet& frame) {
 }
 
 }  // namespace
-
-uint64_t frame_bytes(uint32_t width, uint32_t height, int32_t format) {
-    const uint64_t n = uint64_t(width) * height;
-    if (format == format_yuv420) return n == 0 ? 0 : n + 2 * chroma_side(width) * chroma_side(height);
-    return 3 * n;
-}
 
 ConvertStatus write_frame(std::FILE* out, const PlaneSet& frame, int32_t format) {
     if (format == format_yuv420) return write_yuv420(out, frame);

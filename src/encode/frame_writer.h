@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/output_format.h"
 #include "common/plane_set.h"
 
 namespace dpx2raw {
@@ -10,8 +11,6 @@ namespace dpx2raw {
 // Writes bytes as one request; false if it came up short.
 bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes);
 
-// Bytes one frame takes in the given layout (0 for a 0 x 0 frame).
-uint64_t frame_bytes(uint32_t width, uint32_t height, int32_t format);
 
 // out is opened for appending. Returns status_ok, status_write_failed or
 // status_no_memory; a failure may leave part of the frame in the file (the

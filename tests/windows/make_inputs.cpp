@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dpx/dpx_fields.h"
 #include "dpx_writer.h"
 
 using namespace dpxtest;
@@ -50,8 +51,8 @@ void frame_far_out(const std::string& path, uint32_t data_offset, uint32_t width
     std::vector<uint8_t> bytes = make_dpx(s);
     const std::vector<uint8_t> pixels(bytes.begin() + s.data_offset, bytes.end());
     bytes.resize(s.data_offset);
-    for (size_t at : {size_t(4), size_t(808)})  // both offset fields, big-endian
-        for (int i = 0; i < 4; ++i) bytes[at + size_t(i)] = uint8_t(data_offset >> (24 - 8 * i));
+    for (uint32_t at : {dpx2raw::dpx_field::image_offset, dpx2raw::dpx_field::element_offset})
+        dpx2raw::put_u32(bytes.data() + at, data_offset, true);  // both offset fields, big-endian
     write_bytes(path, bytes);
     std::filesystem::resize_file(path, data_offset);
     std::FILE* f = std::fopen(path.c_str(), "ab");

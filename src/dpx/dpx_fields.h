@@ -1,10 +1,12 @@
 #pragma once
-// Byte offsets of the SMPTE 268M header fields that the sample writer fills
-// and `info` reads. One table, so writer and reader cannot drift apart.
+// Byte offsets of the SMPTE 268M header fields, and their loads and stores in
+// the file's own byte order. One table for the library's reader, the tool's
+// `info` and `sample`, the tests' writer and the benchmarks, so none of them
+// can drift from the others. Header-only: it adds nothing to any export.
 
 #include <cstdint>
 
-namespace dpxcli::field {
+namespace dpx2raw::dpx_field {
 
 // File information header (768 bytes).
 constexpr uint32_t magic = 0;
@@ -88,9 +90,9 @@ constexpr uint8_t descriptor_rgb = 50;
 constexpr uint8_t bits_10 = 10;
 constexpr uint16_t packing_filled_a = 1;
 
-}  // namespace dpxcli::field
+}  // namespace dpx2raw::dpx_field
 
-namespace dpxcli {
+namespace dpx2raw {
 
 // Header fields in the file's own byte order; R32 travels as its bit pattern.
 inline uint32_t get_u32(const uint8_t* p, bool big_endian) {
@@ -108,4 +110,4 @@ inline void put_u16(uint8_t* p, uint16_t v, bool big_endian) {
     p[big_endian ? 0 : 1] = uint8_t(v >> 8);
 }
 
-}  // namespace dpxcli
+}  // namespace dpx2raw
