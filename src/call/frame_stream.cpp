@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "common/plane_set.h"
+#include "common/buffer.h"
 #include "dpx/pixel_reader.h"
 #include "geometry/scale_plane.h"
 

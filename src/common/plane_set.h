@@ -4,9 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 
-#include "common/memory.h"
+#include "common/buffer.h"
 #include "dpx2raw.h"
 
 namespace dpx2raw {
@@ -20,29 +19,6 @@ struct PlaneSet {
     uint8_t* plane(int i) { return block.get() + size_t(i) * plane_size(); }
     const uint8_t* plane(int i) const { return block.get() + size_t(i) * plane_size(); }
 };
-
-// Heap buffer that reports failure instead of throwing: no exception may
-// reach the C boundary, and a size from a file header can be absurd.
-inline std::unique_ptr<uint8_t[]> try_alloc(uint64_t bytes) {
-    if (bytes > uint64_t(SIZE_MAX) || bytes > uint64_t(PTRDIFF_MAX) || !memory_can_hold(bytes)) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes ? size_t(bytes) : 1]);
-}
-
-// The same with its first byte on a 64-byte cache line: vector loads and
-// stores at multiples of 32 bytes from it never straddle two lines. That
-// costs on the processors measured here: putting the scaler's tap masks on
-// lines (alignas, not this) took an eighth off scaling across.
-struct LineBuffer {
-    std::unique_ptr<uint8_t[]> owner;
-    uint8_t* data = nullptr;
-    explicit operator bool() const { return data != nullptr; }
-};
-inline LineBuffer try_alloc_lines(uint64_t bytes) {
-    LineBuffer b;
-    if (bytes > UINT64_MAX - 63 || !(b.owner = try_alloc(bytes + 63))) return b;
-    b.data = b.owner.get() + (64 - reinterpret_cast<uintptr_t>(b.owner.get()) % 64) % 64;
-    return b;
-}
 
 // Allocates a W x H set; 3 x W x H is computed in 64 bits so a 32-bit
 // product never wraps into a small block.

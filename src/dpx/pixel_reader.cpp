@@ -1,7 +1,7 @@
 #include "dpx/pixel_reader.h"
 
 #include "common/file.h"
-#include "common/plane_set.h"
+#include "common/buffer.h"
 
 namespace dpx2raw {
 

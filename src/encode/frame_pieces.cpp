@@ -6,7 +6,6 @@
 
 #include "common/memory.h"
 #include "common/output_format.h"
-#include "common/plane_set.h"
 #include "encode/frame_writer.h"
 #include "overlay/logo.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "common/file.h"
-#include "common/plane_set.h"
+#include "common/buffer.h"
 #include "dpx2raw.h"
 
 namespace dpx2raw {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "common/plane_set.h"
+#include "dpx2raw.h"
 
 namespace dpx2raw {
 
