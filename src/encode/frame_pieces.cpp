@@ -6,7 +6,7 @@
 
 #include "common/memory.h"
 #include "common/output_format.h"
-#include "encode/frame_writer.h"
+#include "common/write_all.h"
 #include "overlay/logo.h"
 
 namespace dpx2raw {

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace dpx2raw {
+#include "common/write_all.h"
 
-bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes) {
-    // One request per block; size_t cannot wrap since the block exists in memory.
-    return bytes == 0 || std::fwrite(data, 1, size_t(bytes), out) == size_t(bytes);
-}
+namespace dpx2raw {
 
 namespace {
 

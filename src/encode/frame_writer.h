@@ -8,10 +8,6 @@
 
 namespace dpx2raw {
 
-// Writes bytes as one request; false if it came up short.
-bool write_all(std::FILE* out, const uint8_t* data, uint64_t bytes);
-
-
 // out is opened for appending. Returns status_ok, status_write_failed or
 // status_no_memory; a failure may leave part of the frame in the file (the
 // caller rolls it back).
