@@ -4,9 +4,11 @@
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
 #include "dpx/unpack.h"
+#include "reference/read_pixels.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
+using namespace dpx2raw::reference;
 using namespace dpxtest;
 
 namespace {

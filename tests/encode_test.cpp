@@ -2,11 +2,14 @@
 #include <cstring>
 
 #include "common/file.h"
-#include "encode/frame_writer.h"
+#include "common/output_format.h"
 #include "encode/ycbcr.h"
+#include "reference/colour.h"
+#include "reference/write_frame.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
+using namespace dpx2raw::reference;
 using namespace dpxtest;
 
 namespace {

@@ -1,11 +1,14 @@
 #include <random>
 
-#include "encode/ycbcr.h"
 #include "geometry/frame_size.h"
-#include "geometry/scale_plane.h"
+#include "geometry/scale_walk.h"
+#include "reference/colour.h"
+#include "reference/resize.h"
+#include "reference/scale_plane.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
+using namespace dpx2raw::reference;
 using namespace dpxtest;
 
 namespace {

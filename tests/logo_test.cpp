@@ -1,13 +1,14 @@
 #include <algorithm>
 #include <random>
 
-#include "encode/ycbcr.h"
-#include "geometry/scale_plane.h"
-#include "overlay/logo.h"
 #include "overlay/masks.h"
+#include "reference/colour.h"
+#include "reference/logo.h"
+#include "reference/scale_plane.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
+using namespace dpx2raw::reference;
 using namespace dpxtest;
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "encode/frame_writer.h"
+#include "common/output_format.h"
 #include "test_util.h"
 
 namespace {

@@ -11,13 +11,16 @@
 #include "call/frame_stream.h"
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
-#include "encode/frame_writer.h"
-#include "encode/ycbcr.h"
 #include "geometry/frame_size.h"
-#include "overlay/logo.h"
+#include "reference/colour.h"
+#include "reference/logo.h"
+#include "reference/read_pixels.h"
+#include "reference/resize.h"
+#include "reference/write_frame.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
+using namespace dpx2raw::reference;
 using namespace dpxtest;
 
 namespace {

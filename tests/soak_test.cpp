@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "call/convert.h"
+#include "common/output_format.h"
 #include "dpx2raw.h"
 #include "dpx_writer.h"
-#include "encode/frame_writer.h"
 
 using namespace dpxtest;
 

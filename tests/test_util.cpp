@@ -37,9 +37,9 @@ std::string TempDirTest::pattern_dpx(const std::string& name, uint32_t w, uint32
     return path(name);
 }
 
-dpx2raw::PlaneSet pattern_planes(uint32_t w, uint32_t h) {
-    dpx2raw::PlaneSet f;
-    EXPECT_EQ(dpx2raw::make_plane_set(w, h, f), status_ok);
+dpx2raw::reference::PlaneSet pattern_planes(uint32_t w, uint32_t h) {
+    dpx2raw::reference::PlaneSet f;
+    EXPECT_EQ(dpx2raw::reference::make_plane_set(w, h, f), status_ok);
     for (uint32_t i = 0; i < w * h; ++i)
         for (int p = 0; p < 3; ++p) f.plane(p)[i] = uint8_t(pattern_word(i) >> (24 - 10 * p));
     return f;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/plane_set.h"
 #include "dpx2raw.h"
 #include "dpx_writer.h"
+#include "reference/plane_set.h"
 
 namespace dpxtest {
 
@@ -25,7 +25,7 @@ public:
 };
 
 // The R, G, B planes that the default pattern unpacks to.
-dpx2raw::PlaneSet pattern_planes(uint32_t w, uint32_t h);
+dpx2raw::reference::PlaneSet pattern_planes(uint32_t w, uint32_t h);
 
 bool file_exists(const std::string& path);
 int64_t file_size(const std::string& path);  // -1 when missing

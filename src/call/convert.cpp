@@ -7,19 +7,16 @@
 #include "call/frame_stream.h"
 #include "call/size_suffix.h"
 #include "common/file.h"
-#include "common/plane_set.h"
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
-#include "encode/frame_writer.h"
 #include "geometry/frame_size.h"
-#include "overlay/logo.h"
 
 namespace dpx2raw {
 
 namespace {
 
 // Settles the frame: keep, a centred window or a scale, with the statuses
-// and their order of the plane-by-plane pipeline (crop_centre, resize_frame).
+// and their order of the whole-frame reference (reference::resize_frame).
 ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t target_height,
                          int32_t flags, FramePlan& plan) {
     const SizeDecision size =

@@ -4,7 +4,7 @@
 
 #include "common/buffer.h"
 #include "dpx/pixel_reader.h"
-#include "geometry/scale_plane.h"
+#include "geometry/scale_walk.h"
 
 namespace dpx2raw {
 

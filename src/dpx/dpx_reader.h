@@ -1,13 +1,14 @@
 #pragma once
-// DPX input: the four header fields used, and 10-bit RGB words to 8-bit planes.
+// DPX input: the four header fields used, the check that the image data is
+// all there, and the unpacking of one 10-bit RGB word.
 // Every file is read as 10-bit RGB, one pixel per 32-bit word; the element
 // descriptor, bit depth and packing are deliberately not consulted.
 
 #include <cstdint>
 #include <cstdio>
 
-#include "common/plane_set.h"
 #include "dpx/dpx_fields.h"
+#include "dpx2raw.h"
 
 namespace dpx2raw {
 
@@ -41,8 +42,5 @@ inline Rgb10 unpack_word(uint32_t word, bool big_endian) {
 // the stream is left where it stood. regular: f is a regular file (see
 // file_kind), whose caller has already asked.
 ConvertStatus check_image_data(std::FILE* f, const DpxInfo& info, bool regular);
-
-// f stands at the image data. Fills out with width x height R, G, B planes.
-ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out);
 
 }  // namespace dpx2raw

@@ -11,20 +11,6 @@ uint8_t ycbcr_component_of(uint8_t Ycbcr::*field, uint32_t r, uint32_t g, uint32
     return field == &Ycbcr::cb ? cb_pixel(r, g, b) : cr_pixel(r, g, b);
 }
 
-void to_ycbcr(PlaneSet& frame) {
-    const size_t n = frame.plane_size();
-    if (n == 0) return;
-    uint8_t* p0 = frame.plane(0);
-    uint8_t* p1 = frame.plane(1);
-    uint8_t* p2 = frame.plane(2);
-    for (size_t i = 0; i < n; ++i) {
-        const Ycbcr c = ycbcr_pixel(p0[i], p1[i], p2[i]);
-        p0[i] = c.y;
-        p1[i] = c.cb;
-        p2[i] = c.cr;
-    }
-}
-
 namespace {
 
 void store(const Ycbcr& c, size_t i, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) {

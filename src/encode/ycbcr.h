@@ -2,8 +2,7 @@
 // BT.601 studio-range RGB -> YCbCr, bit-exact across platforms and kernels.
 
 #include <cstddef>
-
-#include "common/plane_set.h"
+#include <cstdint>
 
 namespace dpx2raw {
 
@@ -33,9 +32,6 @@ inline Ycbcr ycbcr_pixel(double r, double g, double b) {
 // picked by the linker for the plain code, and each lane pays for its one
 // component alone.
 uint8_t ycbcr_component_of(uint8_t Ycbcr::*field, uint32_t r, uint32_t g, uint32_t b);
-
-// The whole frame in place (planes R, G, B become Y, Cb, Cr).
-void to_ycbcr(PlaneSet& frame);
 
 // Which chroma a row kernel writes besides Y: none, one Cb and one Cr per
 // pixel, or one per even pixel (0, 2, 4 ... counted from the call's first

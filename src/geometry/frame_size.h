@@ -1,9 +1,9 @@
 #pragma once
-// Settles the size of the frame written, and brings the frame to it.
+// Settles the size of the frame written, and where a centred window lies.
 
 #include <cstdint>
 
-#include "common/plane_set.h"
+#include "dpx2raw.h"
 
 namespace dpx2raw {
 
@@ -24,11 +24,5 @@ struct CentreWindow {
 };
 CentreWindow centre_window(uint32_t source_width, uint32_t source_height, int32_t width,
                            int32_t height);
-
-// Copies the centred W x H window of src into dst (already W x H).
-ConvertStatus crop_centre(const PlaneSet& src, int32_t width, int32_t height, PlaneSet& dst);
-
-// The resize stage: replaces frame by a W x H set cut or scaled from it.
-ConvertStatus resize_frame(PlaneSet& frame, int32_t width, int32_t height, int32_t flags);
 
 }  // namespace dpx2raw

@@ -1,6 +1,6 @@
 #include "geometry/scale_row.h"
 
-#include "geometry/scale_plane.h"
+#include "geometry/scale_walk.h"
 
 namespace dpx2raw {
 

@@ -1,5 +1,7 @@
 #include "overlay/logo.h"
 
+#include <cstddef>
+
 #include "overlay/masks.h"
 
 namespace dpx2raw {
@@ -40,13 +42,6 @@ void apply_logo(LumaRow luma, void* rows_of, uint32_t width, uint32_t height, ui
     if (width > 1279 && height > 719)
         blend(luma, rows_of, width, height, first_row, end_row, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride, 45,
               10, [](int32_t v) { return uint32_t(v) > 128u; });
-}
-
-void apply_logo(PlaneSet& frame) {
-    apply_logo([](void* f, uint32_t r) {
-        PlaneSet& s = *static_cast<PlaneSet*>(f);
-        return s.plane(0) + size_t(r) * s.width;
-    }, &frame, frame.width, frame.height, 0, frame.height);
 }
 
 }  // namespace dpx2raw

@@ -1,11 +1,13 @@
-#include "geometry/scale_plane.h"
+#include "reference/scale_plane.h"
 
 #include <cstddef>
 
-namespace dpx2raw {
+#include "geometry/scale_walk.h"
 
-// The plain walk, kept as the reference: weights step by f and carry into
-// the position when the left (top) weight runs out.
+namespace dpx2raw::reference {
+
+// The plain walk: weights step by f and carry into the position when the
+// left (top) weight runs out.
 void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t src_height,
                  uint32_t dst_width, uint32_t dst_height, uint32_t src_stride, uint32_t dst_stride) {
     if (src_width == 0 || src_height == 0) return;
@@ -29,4 +31,4 @@ void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t 
     }
 }
 
-}  // namespace dpx2raw
+}  // namespace dpx2raw::reference

@@ -1,5 +1,10 @@
 #pragma once
-// The frame as it travels through one call: three W x H planes in one block.
+// The reference pipeline's frame: three W x H planes in one block.
+//
+// The reference pipeline (this folder) is plain whole-frame code that states
+// what every output byte must be. The tests compare the shipped streaming
+// path with it; nothing shipped calls it, and it builds into a library of
+// its own (dpx2raw_reference) that no shipped library holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,7 +13,7 @@
 #include "common/buffer.h"
 #include "dpx2raw.h"
 
-namespace dpx2raw {
+namespace dpx2raw::reference {
 
 struct PlaneSet {
     uint32_t width = 0;
@@ -33,4 +38,4 @@ inline ConvertStatus make_plane_set(uint32_t width, uint32_t height, PlaneSet& o
     return status_ok;
 }
 
-}  // namespace dpx2raw
+}  // namespace dpx2raw::reference

@@ -1,5 +1,7 @@
 #pragma once
-// Bit-exact bilinear resampling of one 8-bit plane in 14-bit fixed point.
+// The bilinear scaler's walk along one axis in 14-bit fixed point. Every
+// scaler (the row passes, and the reference's scale_plane) steps through it,
+// so they agree to the bit.
 
 #include <cstdint>
 
@@ -40,10 +42,5 @@ struct AxisWalk {
         }
     }
 };
-
-// Writes dst_width bytes per destination row and leaves each row's tail up to
-// dst_stride untouched. Never reads outside src_height rows of src_width bytes.
-void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t src_height,
-                 uint32_t dst_width, uint32_t dst_height, uint32_t src_stride, uint32_t dst_stride);
 
 }  // namespace dpx2raw

@@ -1,10 +1,12 @@
-#include "encode/frame_writer.h"
+#include "reference/write_frame.h"
 
 #include <algorithm>
 
+#include "common/buffer.h"
+#include "common/output_format.h"
 #include "common/write_all.h"
 
-namespace dpx2raw {
+namespace dpx2raw::reference {
 
 namespace {
 
@@ -69,4 +71,4 @@ ConvertStatus write_frame(std::FILE* out, const PlaneSet& frame, int32_t format)
     return status_ok;
 }
 
-}  // namespace dpx2raw
+}  // namespace dpx2raw::reference
