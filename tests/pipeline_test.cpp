@@ -1,7 +1,7 @@
-// The streaming call against the plane-by-plane pipeline built from the
-// stage functions, byte for byte, with the plain kernels and with every
-// SIMD table: layouts, byte orders, data offsets, crops and scales, sizes
-// that split rows across read pieces.
+// The streaming call against the reference pipeline (src/reference/), byte
+// for byte, with the plain kernels and with every SIMD table: layouts, byte
+// orders, data offsets, crops and scales, sizes that split rows across read
+// pieces.
 
 #include <filesystem>
 #include <random>
@@ -11,12 +11,7 @@
 #include "call/frame_stream.h"
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
-#include "geometry/frame_size.h"
-#include "reference/colour.h"
-#include "reference/logo.h"
-#include "reference/read_pixels.h"
-#include "reference/resize.h"
-#include "reference/write_frame.h"
+#include "reference/pipeline.h"
 #include "test_util.h"
 
 using namespace dpx2raw;
@@ -38,30 +33,19 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 
 class Pipeline : public TempDirTest {
 protected:
-    // Read whole, resize whole, convert in place, write: the reference.
+    // The reference pipeline's bytes, in a file of their own.
     Result reference(const std::string& input, int32_t flags, int32_t th, int32_t tw, int32_t format) {
         Result r{0, -7, -7, {}};
-        File in = open_file(input.c_str(), "rb");
-        DpxInfo info;
-        if ((r.status = read_dpx_info(in.get(), info)) != status_ok) return r;
-        PlaneSet frame;
-        if ((r.status = read_dpx_pixels(in.get(), info, frame)) != status_ok) return r;
-        const SizeDecision size = decide_target_size(tw, th, flags, info.width, info.height);
-        if (size.kind == SizeDecision::mismatch) return r.status = status_size_mismatch, r;
-        if (size.kind == SizeDecision::resize &&
-            (r.status = resize_frame(frame, size.width, size.height, flags)) != status_ok)
-            return r;
-        if (format < format_rgb24) {
-            to_ycbcr(frame);
-            apply_logo(frame);
-        }
         const std::string out = path("reference.raw");
         std::remove(out.c_str());
+        uint32_t width = 0, height = 0;
         {
+            File in = open_file(input.c_str(), "rb");
             File o = open_file(out.c_str(), "a+b");
-            if ((r.status = write_frame(o.get(), frame, format)) != status_ok) return r;
+            r.status = run_pipeline(in.get(), o.get(), flags, th, tw, format, width, height);
         }
-        r.width = int32_t(frame.width), r.height = int32_t(frame.height);
+        if (r.status != status_ok) return r;
+        r.width = int32_t(width), r.height = int32_t(height);
         r.bytes = read_bytes(out);
         return r;
     }
