@@ -6,6 +6,14 @@
 
 #include <stdint.h>
 
+/* This header's version. DPX2RAW_VERSION is MAJOR * 1000000 + MINOR * 1000
+ * + PATCH, for comparing in #if. */
+#define DPX2RAW_VERSION_MAJOR 0
+#define DPX2RAW_VERSION_MINOR 1
+#define DPX2RAW_VERSION_PATCH 0
+#define DPX2RAW_VERSION \
+    (DPX2RAW_VERSION_MAJOR * 1000000 + DPX2RAW_VERSION_MINOR * 1000 + DPX2RAW_VERSION_PATCH)
+
 #if defined(_WIN32)
 #  if defined(DPX2RAW_BUILDING)
 #    define DPX2RAW_API __declspec(dllexport)
