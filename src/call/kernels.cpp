@@ -4,22 +4,40 @@ namespace dpx2raw {
 
 namespace {
 
-constexpr Kernels plain{"scalar",         unpack_words,     ycbcr_from_words, ycbcr_from_planes,
-                        rgb24_from_words, interleave_rgb24, hscale_row,       vblend_row};
+constexpr Kernels plain{
+    .name = "scalar",
+    .unpack = unpack_words,
+    .ycbcr_words = ycbcr_from_words,
+    .ycbcr_planes = ycbcr_from_planes,
+    .rgb24_words = rgb24_from_words,
+    .interleave = interleave_rgb24,
+    .hscale = hscale_row,
+    .vblend = vblend_row,
+};
 
 #if defined(DPX2RAW_X86_SIMD)
 // SSE2 brings no byte shuffle or gather, which the RGB24 and horizontal
 // scaling kernels rest on: those stay plain at this level.
-constexpr Kernels sse2{"sse2",           unpack_words_sse2, ycbcr_from_words_sse2, ycbcr_from_planes_sse2,
-                       rgb24_from_words, interleave_rgb24,  hscale_row,            vblend_row_sse2};
-constexpr Kernels avx2{"avx2",
-                       unpack_words_avx2,
-                       ycbcr_from_words_avx2,
-                       ycbcr_from_planes_avx2,
-                       rgb24_from_words_avx2,
-                       interleave_rgb24_avx2,
-                       hscale_row_avx2,
-                       vblend_row_avx2};
+constexpr Kernels sse2{
+    .name = "sse2",
+    .unpack = unpack_words_sse2,
+    .ycbcr_words = ycbcr_from_words_sse2,
+    .ycbcr_planes = ycbcr_from_planes_sse2,
+    .rgb24_words = rgb24_from_words,
+    .interleave = interleave_rgb24,
+    .hscale = hscale_row,
+    .vblend = vblend_row_sse2,
+};
+constexpr Kernels avx2{
+    .name = "avx2",
+    .unpack = unpack_words_avx2,
+    .ycbcr_words = ycbcr_from_words_avx2,
+    .ycbcr_planes = ycbcr_from_planes_avx2,
+    .rgb24_words = rgb24_from_words_avx2,
+    .interleave = interleave_rgb24_avx2,
+    .hscale = hscale_row_avx2,
+    .vblend = vblend_row_avx2,
+};
 
 bool cpu_has_sse2() {
 #if defined(__x86_64__) || defined(__SSE2__)
@@ -30,6 +48,14 @@ bool cpu_has_sse2() {
 }
 // GCC's check also asks the OS whether it saves the 256-bit registers.
 bool cpu_has_avx2() { return __builtin_cpu_supports("avx2"); }
+#endif
+
+// The tests and benchmarks report each table by its name; reading a null
+// one does not compile.
+consteval bool named(const Kernels& k) { return k.name[0] != '\0'; }
+static_assert(named(plain));
+#if defined(DPX2RAW_X86_SIMD)
+static_assert(named(sse2) && named(avx2));
 #endif
 
 }  // namespace

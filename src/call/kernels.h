@@ -4,6 +4,8 @@
 // runs once per process; tests pass the plain table to the same pipeline to
 // prove the fast paths change no byte.
 
+#include <cstddef>
+
 #include "dpx/unpack.h"
 #include "encode/rgb24.h"
 #include "encode/ycbcr.h"
@@ -11,16 +13,29 @@
 
 namespace dpx2raw {
 
+// One entry of a kernel table, called as the function it holds. It has no
+// default and takes no nullptr, so a table that leaves a kernel out, or
+// names none, does not compile.
+template <class Fn>
+class Kernel {
+public:
+    constexpr Kernel(Fn fn) : fn_(fn) {}
+    Kernel(std::nullptr_t) = delete;
+    constexpr operator Fn() const { return fn_; }
+
+private:
+    Fn fn_;
+};
+
 struct Kernels {
     const char* name;
-    void (*unpack)(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
-                   uint8_t* b);
-    YcbcrWordsFn ycbcr_words;
-    YcbcrPlanesFn ycbcr_planes;
-    Rgb24WordsFn rgb24_words;
-    InterleaveFn interleave;
-    HScaleFn hscale;
-    VBlendFn vblend;
+    Kernel<UnpackFn> unpack;
+    Kernel<YcbcrWordsFn> ycbcr_words;
+    Kernel<YcbcrPlanesFn> ycbcr_planes;
+    Kernel<Rgb24WordsFn> rgb24_words;
+    Kernel<InterleaveFn> interleave;
+    Kernel<HScaleFn> hscale;
+    Kernel<VBlendFn> vblend;
 };
 
 const Kernels& scalar_kernels();

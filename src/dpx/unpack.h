@@ -9,6 +9,9 @@ namespace dpx2raw {
 
 // n words as they lie in the file (big-endian ones byte-swapped first) to the
 // top eight bits of each 10-bit component: r, g and b receive n bytes each.
+using UnpackFn = void (*)(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
+                          uint8_t* b);
+
 void unpack_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
                   uint8_t* b);
 void unpack_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
