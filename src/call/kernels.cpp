@@ -1,5 +1,7 @@
 #include "call/kernels.h"
 
+#include "call/kernels_x86.h"
+
 namespace dpx2raw {
 
 namespace {

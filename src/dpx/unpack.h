@@ -1,6 +1,7 @@
 #pragma once
 // DPX pixel words to 8-bit R, G, B planes. unpack_words is the plain
-// reference; the SIMD twins give the same bytes for every input.
+// reference; the SIMD twins (call/kernels_x86.h) give the same bytes for
+// every input.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,5 @@ using UnpackFn = void (*)(const uint8_t* words, size_t n, bool big_endian, uint8
 
 void unpack_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
                   uint8_t* b);
-void unpack_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
-                       uint8_t* b);
-void unpack_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* r, uint8_t* g,
-                       uint8_t* b);
 
 }  // namespace dpx2raw

@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include "call/kernels_x86.h"
 #include "dpx/unpack.h"
 
 namespace dpx2raw {

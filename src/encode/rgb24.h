@@ -1,6 +1,6 @@
 #pragma once
 // Interleaved 8-bit R, G, B: the layout for format_rgb24. The plain loops
-// are the references for the SIMD twins.
+// are the references for the SIMD twins (call/kernels_x86.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +14,6 @@ using InterleaveFn = void (*)(const uint8_t* r, const uint8_t* g, const uint8_t*
                               uint8_t* out);
 
 void rgb24_from_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* out);
-void rgb24_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* out);
 void interleave_rgb24(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out);
-void interleave_rgb24_avx2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
-                           uint8_t* out);
 
 }  // namespace dpx2raw

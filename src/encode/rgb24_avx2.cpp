@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include "call/kernels_x86.h"
 #include "encode/rgb24.h"
 
 namespace dpx2raw {

@@ -46,20 +46,11 @@ using YcbcrWordsFn = void (*)(const uint8_t* words, size_t n, bool big_endian, u
 using YcbcrPlanesFn = void (*)(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
                                uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
 
-// The plain references, one pixel at a time through ycbcr_pixel.
+// The plain references, one pixel at a time through ycbcr_pixel; the exact
+// integer twins are in call/kernels_x86.h.
 void ycbcr_from_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* y, uint8_t* cb,
                       uint8_t* cr, Chroma chroma);
 void ycbcr_from_planes(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* y,
                        uint8_t* cb, uint8_t* cr, Chroma chroma);
-
-// Exact integer kernels (see ycbcr_avx2.cpp for the method).
-void ycbcr_from_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
-                           uint8_t* cb, uint8_t* cr, Chroma chroma);
-void ycbcr_from_planes_sse2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
-                            uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
-void ycbcr_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
-                           uint8_t* cb, uint8_t* cr, Chroma chroma);
-void ycbcr_from_planes_avx2(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
-                            uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma);
 
 }  // namespace dpx2raw

@@ -19,6 +19,7 @@
 
 #include <cstring>
 
+#include "call/kernels_x86.h"
 #include "encode/ycbcr.h"
 
 namespace dpx2raw {

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "call/kernels_x86.h"
 #include "encode/ycbcr.h"
 
 namespace dpx2raw {

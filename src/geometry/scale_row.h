@@ -59,10 +59,6 @@ void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_wi
 // The plain loop on columns of a tap table, for the SIMD twins' tails.
 void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
                     uint8_t* dst, size_t n);
-void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
-                     uint8_t* dst, size_t dst_stride, size_t n);
 void vblend_row(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
-void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
-void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n);
 
 }  // namespace dpx2raw

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "call/kernels_x86.h"
 #include "geometry/scale_row.h"
 
 namespace dpx2raw {

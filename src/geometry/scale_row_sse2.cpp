@@ -3,6 +3,7 @@
 
 #include <emmintrin.h>
 
+#include "call/kernels_x86.h"
 #include "geometry/scale_row.h"
 
 namespace dpx2raw {
