@@ -157,6 +157,26 @@ INSTANTIATE_TEST_SUITE_P(, KernelTwins, ::testing::ValuesIn(fast_tables()),
 // A build or processor without SIMD tables has nothing to compare.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTwins);
 
+// The tables follow from the build and the processor alone: the plain one
+// first, then on x86 SSE2 (the baseline of both x86 builds) and AVX2 where
+// the processor runs it, unless the build has the plain kernels only. A
+// build that lost its SIMD files would pass the twin tests above with
+// nothing to compare; it fails here.
+TEST(KernelTables, AreThoseTheBuildAndTheProcessorHave) {
+    std::vector<std::string> want = {"scalar"};
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(DPX2RAW_PLAIN_KERNELS)
+    want.push_back("sse2");
+    if (__builtin_cpu_supports("avx2")) want.push_back("avx2");
+#endif
+    const Kernels* all[3];
+    const int n = available_kernels(all);
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) names.push_back(all[i]->name);
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(all[0], &scalar_kernels());
+    EXPECT_EQ(&best_kernels(), all[n - 1]);
+}
+
 // All 2^24 (r, g, b) through every colour kernel, each output checked
 // against the double formula itself: the proof that the integer method and
 // its correction are exact, not a sample. Every triple takes each of the
