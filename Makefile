@@ -1,7 +1,8 @@
 # make test: install what is missing, build, run every test, then build and
 # run them all again under AddressSanitizer + UndefinedBehaviorSanitizer, the
 # threads test under ThreadSanitizer, and finally cross-build the Windows
-# DLLs and run their checks under Wine.
+# DLLs and run their checks under Wine. Each configuration is a preset in
+# CMakePresets.json; the *_BUILD variables move its build folder.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -20,14 +21,14 @@ bootstrap:
 	sh tools/bootstrap.sh
 
 build: bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: bootstrap
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDPX2RAW_SANITIZE=ON
+	cmake --preset asan -B $(ASAN_BUILD)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	# First the planted faults: a build that reports nothing stops here.
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -37,19 +38,16 @@ test-sanitize: bootstrap
 
 # Only the library and the threads test: every report is a failure.
 test-tsan: bootstrap
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDPX2RAW_TSAN=ON \
-	  -DDPX2RAW_BUILD_CLI=OFF -DDPX2RAW_BUILD_BENCH=OFF
+	cmake --preset tsan -B $(TSAN_BUILD)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target dpx2raw_threads_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/dpx2raw_threads_test
 
 # dpx2raw.dll for x86-64 and i686, with the tests cross-built beside them.
 windows:
 	sh tools/bootstrap.sh windows
-	cmake -S . -B $(WIN64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --preset win64 -B $(WIN64_BUILD) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
-	cmake -S . -B $(WIN32_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --preset win32 -B $(WIN32_BUILD) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
 # Under Wine: each build's own tests, then the host's case table compared
@@ -84,7 +82,7 @@ demo: build
 # kernel on every instruction set the processor runs. Only the benchmarks
 # are built, so the run stays within a few minutes.
 bench: bootstrap
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target bench_convert bench_kernels
 	$(BUILD)/bench/bench_convert
 	$(BUILD)/bench/bench_kernels --benchmark_min_time=0.05
@@ -97,11 +95,9 @@ SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
 fuzz: bootstrap
 	sh tools/bootstrap.sh fuzz
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDPX2RAW_SANITIZE=ON -DDPX2RAW_FUZZ=ON -DDPX2RAW_BUILD_TESTS=OFF \
-	  -DDPX2RAW_BUILD_CLI=OFF -DDPX2RAW_BUILD_BENCH=OFF
+	cmake --preset fuzz -B $(FUZZ_BUILD)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_convert fuzz_differential
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --preset release -B $(BUILD)
 	cmake --build $(BUILD) -j $(JOBS) --target dpx2raw_make_seeds
 	rm -rf $(FUZZ_BUILD)/seeds && $(BUILD)/fuzz/dpx2raw_make_seeds $(FUZZ_BUILD)/seeds
 	mkdir -p $(FUZZ_BUILD)/findings
