@@ -1,7 +1,8 @@
-# make test: install what is missing, build, run every test, then build and
-# run them all again under AddressSanitizer + UndefinedBehaviorSanitizer, the
-# threads test under ThreadSanitizer, and finally cross-build the Windows
-# DLLs and run their checks under Wine. Each configuration is a preset in
+# make test: install what is missing, build, run every test, then the
+# library's tests with the plain kernels only, then build and run them all
+# again under AddressSanitizer + UndefinedBehaviorSanitizer, the threads test
+# under ThreadSanitizer, and finally cross-build the Windows DLLs and run
+# their checks under Wine. Each configuration is a preset in
 # CMakePresets.json; the *_BUILD variables move its build folder.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
@@ -9,11 +10,12 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
+PLAIN_BUILD ?= build-plain
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
-.PHONY: all bootstrap build test test-release test-sanitize test-tsan demo bench bench-windows fuzz clean windows \
-        test-windows test-windows-if-possible
+.PHONY: all bootstrap build test test-release test-plain test-sanitize test-tsan demo bench bench-windows fuzz \
+        clean windows test-windows test-windows-if-possible
 
 all: build
 
@@ -26,6 +28,13 @@ build: bootstrap
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The plain kernels alone, as a processor without SSE2 or AVX2 would run
+# them, through every library test; the tool and its tests are covered above.
+test-plain: bootstrap
+	cmake --preset plain -B $(PLAIN_BUILD) -DDPX2RAW_BUILD_CLI=OFF
+	cmake --build $(PLAIN_BUILD) -j $(JOBS)
+	ctest --test-dir $(PLAIN_BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: bootstrap
 	cmake --preset asan -B $(ASAN_BUILD)
@@ -69,7 +78,7 @@ test-windows-if-possible:
 	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \
 	  echo "make test: Windows checks skipped: mingw-w64 or Wine could not be installed"; fi
 
-test: test-release test-sanitize test-tsan test-windows-if-possible
+test: test-release test-plain test-sanitize test-tsan test-windows-if-possible
 
 # A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
 demo: build
@@ -109,4 +118,4 @@ fuzz: bootstrap
 	done
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(PLAIN_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
