@@ -23,6 +23,9 @@
 #include "info.h"
 #include "output.h"
 #include "progress.h"
+#include "shell_quote.h"
+#include "status_text.h"
+#include "y4m.h"
 
 namespace dpxcli {
 
@@ -109,72 +112,12 @@ void print_text(const Summary& s, const Layout& layout, const fs::path& first, c
 
 }  // namespace
 
-const char* status_name(int32_t status) {
-    switch (status) {
-        case status_input_unopened: return "status_input_unopened";
-        case status_output_unopened: return "status_output_unopened";
-        case status_ok: return "status_ok";
-        case status_not_dpx: return "status_not_dpx";
-        case status_seek_failed: return "status_seek_failed";
-        case status_short_image: return "status_short_image";
-        case status_write_failed: return "status_write_failed";
-        case status_size_mismatch: return "status_size_mismatch";
-        case status_crop_too_large: return "status_crop_too_large";
-        case status_no_memory: return "status_no_memory";
-        default: return "unknown status";
-    }
-}
-
-const char* status_sentence(int32_t status) {
-    switch (status) {
-        case status_input_unopened:
-            return "the input file cannot be opened for reading: it is missing, or you lack permission";
-        case status_output_unopened:
-            return "the output file cannot be opened for appending: check that its folder exists "
-                   "and is writable";
-        case status_ok: return "the frame was converted";
-        case status_not_dpx:
-            return "the file is not DPX: its first bytes are neither SDPX nor XPDS, or it is "
-                   "shorter than 780 bytes";
-        case status_seek_failed:
-            return "the input cannot seek (a pipe or a stream): give a regular file";
-        case status_short_image:
-            return "the file is cut short: fewer pixels follow the data offset than its width and "
-                   "height promise";
-        case status_write_failed:
-            return "writing the frame came up short (is the disk full?); the output was cut back "
-                   "to its last whole frame";
-        case status_size_mismatch:
-            return "the frame cannot be brought to the requested size (give both a width and a "
-                   "height, neither negative)";
-        case status_crop_too_large:
-            return "the crop window is wider or taller than the frame: ask for a smaller -s";
-        case status_no_memory: return "there was not enough memory for the frame";
-        default: return "the library returned a status this tool does not know";
-    }
-}
-
 // The library's own rule, so the name checked is the name written.
 std::string suffixed_path(const std::string& path, int32_t width, int32_t height) {
     char size[dpx2raw::size_suffix_capacity];
     const size_t len = dpx2raw::format_size_suffix(size, width, height);
     const size_t at = dpx2raw::size_suffix_position(path.size());
     return path.substr(0, at) + std::string(size, len) + path.substr(at);
-}
-
-std::string shell_quote(const std::string& s) {
-#ifdef _WIN32
-    // Windows file names cannot hold a double quote, so wrapping is enough.
-    return s.find_first_of(" &()^%!;,=") == std::string::npos && !s.empty() ? s : "\"" + s + "\"";
-#else
-    const bool plain = !s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                         "abcdefghijklmnopqrstuvwxyz"
-                                                         "0123456789_@%+=:,./-") == std::string::npos;
-    if (plain) return s;
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-#endif
 }
 
 namespace {
@@ -213,17 +156,6 @@ std::string select_range(std::vector<fs::path>& frames, const FrameRange& range)
                std::to_string(range.last);
     frames = std::move(kept);
     return {};
-}
-
-// "YUV4MPEG2 W1920 H1080 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED": ffmpeg
-// reads 420paldv as 4:2:0 whose chroma sits on the top-left sample of each
-// 2 x 2 block, which is what I420 output keeps.
-std::string y4m_header(int32_t width, int32_t height, const std::string& fps, int32_t format) {
-    std::string rate = fps;
-    const size_t slash = rate.find('/');
-    rate = slash == std::string::npos ? rate + ":1" : rate.substr(0, slash) + ":" + rate.substr(slash + 1);
-    return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" + rate +
-           " Ip A1:1 C" + (format == format_yuv420 ? "420paldv" : "444") + " XCOLORRANGE=LIMITED\n";
 }
 
 struct ResumePoint {
@@ -268,7 +200,7 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
             return at;
         }
         header = want.size();
-        frame += 6;  // "FRAME\n"
+        frame += y4m_frame_mark.size();
     }
     if (frame == 0) return at;
     at.frames = size_t((size - header) / frame);
@@ -516,7 +448,7 @@ int run_convert(const ConvertOptions& o) {
                 std::string head = length > 0 || (s.frames > 0 && length < 0)
                                        ? std::string()
                                        : y4m_header(r.width, r.height, o.fps, layout.value);
-                head += "FRAME\n";
+                head += y4m_frame_mark;
                 w = out->write(reinterpret_cast<const uint8_t*>(head.data()), head.size());
                 frame_size += head.size();
             }

@@ -42,14 +42,7 @@ enum { exit_ok = 0, exit_frame_failed = 1, exit_usage = 2 };
 
 int run_convert(const ConvertOptions& options);
 
-// "status_not_dpx" and a plain sentence for every status convert returns.
-const char* status_name(int32_t status);
-const char* status_sentence(int32_t status);
-
 // The path convert will write with flag_size_suffix, for a frame of that size.
 std::string suffixed_path(const std::string& path, int32_t width, int32_t height);
-
-// A word a POSIX shell (or cmd.exe on Windows) reads back as `s`.
-std::string shell_quote(const std::string& s);
 
 }  // namespace dpxcli
