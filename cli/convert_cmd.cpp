@@ -16,11 +16,13 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "common/output_format.h"
 #include "dpx2raw.h"
 #include "frame_pool.h"
 #include "info.h"
+#include "jobs.h"
 #include "output.h"
 #include "progress.h"
 #include "shell_quote.h"
@@ -213,15 +215,6 @@ std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : output;
 }
 
-// Workers that would hold more than about 2 GiB of frames at once are not
-// started: each holds one frame, and as many again wait for the writer.
-int bounded_jobs(int jobs, size_t frames, uint64_t frame_estimate) {
-    const uint64_t budget = uint64_t(2) << 30;
-    const uint64_t per_job = 3 * std::max<uint64_t>(frame_estimate, 1);
-    const uint64_t by_memory = std::max<uint64_t>(budget / per_job, 1);
-    return int(std::max<uint64_t>(1, std::min<uint64_t>({uint64_t(jobs), frames, by_memory})));
-}
-
 }  // namespace
 
 int run_convert(const ConvertOptions& o) {
@@ -352,8 +345,8 @@ int run_convert(const ConvertOptions& o) {
                                         uint32_t(std::min<int64_t>(hh, INT32_MAX)), layout.value);
         input_bytes = h ? h->file_bytes : 0;
     }
-    const int jobs = bounded_jobs(o.jobs > 0 ? o.jobs : default_jobs(input_bytes, estimate),
-                                  seq.frames.size(), estimate);
+    const int jobs = choose_jobs(o.jobs, seq.frames.size(), input_bytes, estimate,
+                                 std::thread::hardware_concurrency());
 
     ignore_write_signals();
     catch_stop_signals();

@@ -117,12 +117,6 @@ private:
     bool temporary_ = false;
 };
 
-int default_jobs(uint64_t input_bytes, uint64_t output_bytes) {
-    const uint64_t cores = std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    const uint64_t ratio = output_bytes ? (input_bytes + output_bytes - 1) / output_bytes : cores;
-    return int(std::clamp<uint64_t>(2 + ratio, 1, cores));
-}
-
 FramePool::FramePool(const std::vector<fs::path>& frames, const ConvertRequest& request, int jobs)
     : frames_(frames), request_(request), window_(size_t(2) * size_t(std::max(jobs, 1))),
       slots_(window_) {

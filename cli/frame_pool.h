@@ -82,10 +82,4 @@ private:
     std::string error_;
 };
 
-// The number of workers to use by default for frames of these sizes: as
-// many as keep the one writer busy and no more, since idle workers only
-// compete with it for memory. A worker's time grows with the input it reads,
-// the writer's with the output it writes; at most one per core, and 16.
-int default_jobs(uint64_t input_bytes, uint64_t output_bytes);
-
 }  // namespace dpxcli
