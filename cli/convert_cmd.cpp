@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "common/output_format.h"
+#include "convert_frame.h"
 #include "dpx2raw.h"
 #include "frame_pool.h"
 #include "info.h"
@@ -174,10 +175,10 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
     ConvertRequest request;
     request.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
     request.width = o.width, request.height = o.height, request.format = format;
-    const std::vector<fs::path> one{first};
     FrameResult r;
     {
-        FramePool pool(one, request, 1);
+        FramePool pool(
+            1, [&](size_t, PrivateOutput& out) { return convert_frame(first, request, out); }, 1);
         volatile std::sig_atomic_t never = 0;
         if (!pool.error().empty() || !pool.take(0, r, never) || r.status != status_ok) {
             error = "cannot convert the first frame " + first.u8string() + " to learn the frame size";
@@ -373,7 +374,10 @@ int run_convert(const ConvertOptions& o) {
     ProgressBar bar(long(seq.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();
     {
-        FramePool pool(seq.frames, request, jobs);
+        FramePool pool(
+            seq.frames.size(),
+            [&](size_t i, PrivateOutput& out) { return convert_frame(seq.frames[i], request, out); },
+            jobs);
         if (!pool.error().empty()) {
             std::cerr << "dpx2raw convert: " << pool.error() << '\n';
             return exit_frame_failed;

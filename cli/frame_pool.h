@@ -1,49 +1,34 @@
 #pragma once
 // Frames converted on several threads at once, handed back strictly in
-// sequence order. Each worker calls the library into a private output of its
-// own (an in-memory file on Linux), so the real output only ever receives
-// whole frames, in order, from one writer.
+// sequence order. Each worker converts into a private output of its own
+// (an in-memory file on Linux), so the real output only ever receives whole
+// frames, in order, from one writer.
 
-#include <atomic>
 #include <condition_variable>
 #include <csignal>
-#include <cstdint>
-#include <filesystem>
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frame_result.h"
+#include "private_output.h"
+
 namespace dpxcli {
 
-struct ConvertRequest {
-    int32_t flags = 0;  // without flag_size_suffix: the private output keeps its name
-    int32_t width = 0, height = 0;
-    int32_t format = 0;
-    bool check_layout = true;  // refuse frames that are not 10-bit RGB filled
-};
-
-// A frame the tool refuses before the library sees it (not one of the
-// library's statuses, which run from 1).
-constexpr int32_t status_not_rgb10 = -1;
-
-struct FrameResult {
-    int32_t status = 0;
-    int32_t width = 0, height = 0;  // of the frame written, on success
-    // The frame's bytes, valid until the writer releases the frame.
-    const uint8_t* data = nullptr;
-    uint64_t size = 0;
-    std::string note;  // with status_not_rgb10: the field at fault
-};
+// Converts frame i into `out`; the result's bytes, if any, lie in `out`.
+using FrameJob = std::function<FrameResult(size_t i, PrivateOutput& out)>;
 
 class FramePool {
 public:
-    // Starts `jobs` workers over frames; at most 2 x jobs frames are ever
-    // done or under way, each in its own private output (one per slot, so
-    // the writer can copy a frame out while the others are converted).
-    FramePool(const std::vector<std::filesystem::path>& frames, const ConvertRequest& request,
-              int jobs);
+    // Starts `jobs` workers running `job` over frames 0 to frames - 1; at
+    // most 2 x jobs frames are ever done or under way, each in its own
+    // private output (one per slot, so the writer can copy a frame out while
+    // the others are converted).
+    FramePool(size_t frames, FrameJob job, int jobs);
     ~FramePool();
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
@@ -65,11 +50,10 @@ private:
         bool ready = false;
         FrameResult result;
     };
-    class PrivateOutput;
     void work();
 
-    const std::vector<std::filesystem::path>& frames_;
-    const ConvertRequest request_;
+    const size_t frames_;
+    const FrameJob job_;
     const size_t window_;
     std::vector<Slot> slots_;
     std::mutex mutex_;

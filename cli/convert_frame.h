@@ -1,0 +1,25 @@
+#pragma once
+// The work on one frame: the tool's check of its header, then one convert
+// call into a private output.
+
+#include <cstdint>
+#include <filesystem>
+
+#include "frame_result.h"
+#include "private_output.h"
+
+namespace dpxcli {
+
+struct ConvertRequest {
+    int32_t flags = 0;  // without flag_size_suffix: the private output keeps its name
+    int32_t width = 0, height = 0;
+    int32_t format = 0;
+    bool check_layout = true;  // refuse frames that are not 10-bit RGB filled
+};
+
+// Empties `out` and converts `frame` into it; on success the result points
+// at the frame's bytes there.
+FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,
+                          PrivateOutput& out);
+
+}  // namespace dpxcli

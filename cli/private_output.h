@@ -1,0 +1,49 @@
+#pragma once
+// Where one worker's convert call appends its frame, for the writer to copy
+// out. On Linux an in-memory file reached through /proc/self/fd: it has no
+// name to leave behind, whatever ends the run. Elsewhere a temporary file,
+// removed with the object.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace dpxcli {
+
+class PrivateOutput {
+public:
+    PrivateOutput() = default;
+    ~PrivateOutput();
+    PrivateOutput(const PrivateOutput&) = delete;
+    PrivateOutput& operator=(const PrivateOutput&) = delete;
+
+    // On failure returns false with `error` set.
+    bool open(std::string& error);
+
+    // The name to give convert, in UTF-8.
+    const std::string& path() const { return path_; }
+
+    // Empties it for the next frame; false when that fails.
+    bool clear();
+
+    // Where the writer finds the frame, until the next clear(). On Linux the
+    // in-memory file is mapped, in the worker: the writer, the only serial
+    // step, then only writes, and no copy of the frame costs memory
+    // bandwidth the other workers need.
+    bool frame(const uint8_t*& data, uint64_t& size);
+
+private:
+#if defined(__linux__)
+    void unmap();
+    void* map_ = nullptr;
+    size_t map_size_ = 0;
+#endif
+    std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
+    int fd_ = -1;
+    std::string path_;  // in UTF-8, for the library
+    std::filesystem::path file_;  // the same temporary file, for the tool's own calls
+    bool temporary_ = false;
+};
+
+}  // namespace dpxcli
