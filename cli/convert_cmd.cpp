@@ -62,8 +62,7 @@ struct Summary {
     std::string output;
     // Set when a frame failed.
     std::string failed_input;
-    int32_t status = status_ok;
-    std::string note;  // why a frame is not 10-bit RGB filled
+    std::optional<FrameError> error;
 };
 
 std::string view_command(const Summary& s, const Layout& layout) {
@@ -72,6 +71,18 @@ std::string view_command(const Summary& s, const Layout& layout) {
 }
 
 double fps_of(const Summary& s) { return s.seconds > 0 ? s.frames / s.seconds : 0; }
+
+// The status the JSON summary gives an error. A Y4M size change is the
+// library's size mismatch; a frame refused as not 10-bit RGB filled has no
+// status, and reads as -1, which no call returns.
+int32_t summary_status(const FrameError& e) {
+    switch (e.kind) {
+        case FrameError::Kind::status: return e.status;
+        case FrameError::Kind::size_changed: return status_size_mismatch;
+        case FrameError::Kind::not_rgb10: break;
+    }
+    return -1;
+}
 
 void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout, std::ostream& os) {
     nlohmann::json j = {
@@ -87,11 +98,13 @@ void print_json(const Summary& s, const ConvertOptions& o, const Layout& layout,
         {"output", s.output},
         {"view_command", s.frames ? view_command(s, layout) : ""},
     };
-    if (s.status != status_ok)
+    if (s.error) {
+        const int32_t status = summary_status(*s.error);
         j["error"] = {{"input", s.failed_input},
-                      {"status", s.status},
-                      {"status_name", status_name(s.status)},
-                      {"message", status_sentence(s.status)}};
+                      {"status", status},
+                      {"status_name", status_name(status)},
+                      {"message", status_sentence(status)}};
+    }
     // Names are bytes: whatever is not UTF-8 is replaced, never fatal.
     os << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
@@ -180,7 +193,7 @@ ResumePoint resume_point(const fs::path& target, const fs::path& first, const Co
         FramePool pool(
             1, [&](size_t, PrivateOutput& out) { return convert_frame(first, request, out); }, 1);
         volatile std::sig_atomic_t never = 0;
-        if (!pool.error().empty() || !pool.take(0, r, never) || r.status != status_ok) {
+        if (!pool.error().empty() || !pool.take(0, r, never) || r.error) {
             error = "cannot convert the first frame " + first.u8string() + " to learn the frame size";
             return at;
         }
@@ -354,7 +367,7 @@ int run_convert(const ConvertOptions& o) {
     Summary s;
     s.output = target.u8string();
     std::map<std::string, std::unique_ptr<Output>> outputs;
-    bool reader_gone = false, size_changed = false;
+    bool reader_gone = false;
     uint64_t written = 0;
     // With one name, opened before the first frame and kept open to the end:
     // a FIFO's reader then sees one stream. With --size-suffix each name is
@@ -386,10 +399,9 @@ int run_convert(const ConvertOptions& o) {
             const fs::path& frame = seq.frames[i];
             FrameResult r;
             if (!pool.take(i, r, stop_signal)) break;
-            if (r.status != status_ok) {
+            if (r.error) {
                 s.failed_input = frame.u8string();
-                s.status = r.status;
-                s.note = r.note;
+                s.error = std::move(r.error);
                 break;
             }
             const std::string name = to_stdout ? std::string("-") : names[skip + i];
@@ -399,8 +411,7 @@ int run_convert(const ConvertOptions& o) {
                           << ", unlike the " << s.width << "x" << s.height
                           << " of the first frame: a Y4M stream holds one frame size\n";
                 s.failed_input = frame.u8string();
-                s.status = status_size_mismatch;
-                size_changed = true;
+                s.error = FrameError{FrameError::Kind::size_changed, 0, {}};
                 break;
             }
             if (s.frames > 0 && (r.width != s.width || r.height != s.height)) {
@@ -423,7 +434,7 @@ int run_convert(const ConvertOptions& o) {
                 std::string error;
                 if (!out->open(name, error)) {
                     s.failed_input = frame.u8string();
-                    s.status = status_output_unopened;
+                    s.error = FrameError::library(status_output_unopened);
                     break;
                 }
             }
@@ -434,7 +445,7 @@ int run_convert(const ConvertOptions& o) {
                 !out->cut_to(0)) {
                 std::cerr << "dpx2raw convert: cannot empty " << name << '\n';
                 s.failed_input = frame.u8string();
-                s.status = status_output_unopened;
+                s.error = FrameError::library(status_output_unopened);
                 break;
             }
             const int64_t length = out->length();
@@ -460,7 +471,7 @@ int run_convert(const ConvertOptions& o) {
                 // Keep the sequence frame-aligned, as the library does.
                 if (length >= 0) out->cut_to(length);
                 s.failed_input = frame.u8string();
-                s.status = status_write_failed;
+                s.error = FrameError::library(status_write_failed);
                 break;
             }
             written += frame_size;
@@ -489,7 +500,7 @@ int run_convert(const ConvertOptions& o) {
                   << " of " << seq.frames.size() << " frames\n";
         return exit_frame_failed;
     }
-    if (stop_signal && s.status == status_ok && s.frames < long(seq.frames.size())) {
+    if (stop_signal && !s.error && s.frames < long(seq.frames.size())) {
         std::cerr << "dpx2raw convert: interrupted (" << (stop_signal == SIGINT ? "SIGINT" : "SIGTERM")
                   << ") after " << s.frames << " of " << seq.frames.size() << " frames; " << where
                   << " holds them whole"
@@ -499,26 +510,28 @@ int run_convert(const ConvertOptions& o) {
     const std::string kept = s.frames == 0 ? (s.output.empty() ? std::string("nothing was written")
                                                                 : "nothing was written to " + where)
                                            : "the " + std::to_string(s.frames) + " frames written to " + where + " stay";
-    if (size_changed) {
+    if (s.error && s.error->kind == FrameError::Kind::size_changed) {
         std::cerr << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
                   << " frames; " << kept << "\n";
-    } else if (s.status == status_not_rgb10) {
-        std::cerr << "dpx2raw convert: " << s.failed_input << " is not 10-bit RGB filled: " << s.note
+    } else if (s.error && s.error->kind == FrameError::Kind::not_rgb10) {
+        std::cerr << "dpx2raw convert: " << s.failed_input << " is not 10-bit RGB filled: " << s.error->field
                   << "; --any-dpx converts it anyway, as the library would\n"
                   << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
                   << " frames; " << kept << "\n";
-    } else if (s.status != status_ok) {
-        std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << s.status << " ("
-                  << status_name(s.status) << "): " << status_sentence(s.status) << '\n'
+    } else if (s.error) {
+        const int32_t status = s.error->status;
+        std::cerr << "dpx2raw convert: " << s.failed_input << ": status " << status << " ("
+                  << status_name(status) << "): " << status_sentence(status) << '\n'
                   << "dpx2raw convert: stopped after " << s.frames << " of " << seq.frames.size()
                   << " frames; " << kept << "\n";
     }
     if (o.json)
         print_json(s, o, layout, report);
-    else if (!o.quiet && s.frames > 0 && s.status == status_ok)
+    else if (!o.quiet && s.frames > 0 && !s.error)
         print_text(s, layout, seq.frames.front(), seq.frames.back(), report);
-    if (s.status == status_not_rgb10 && s.frames == 0 && skip == 0) return exit_usage;
-    return s.status == status_ok ? exit_ok : exit_frame_failed;
+    const bool refused = s.error && s.error->kind == FrameError::Kind::not_rgb10;
+    if (refused && s.frames == 0 && skip == 0) return exit_usage;
+    return s.error ? exit_frame_failed : exit_ok;
 }
 
 }  // namespace dpxcli

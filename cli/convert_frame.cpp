@@ -14,21 +14,25 @@ FrameResult convert_frame(const std::filesystem::path& frame, const ConvertReque
     if (request.check_layout) {
         std::string error;
         // An unreadable header is the library's to report.
-        if (const auto h = read_dpx_header(frame, error)) r.note = layout_problem(*h);
-    }
-    if (!r.note.empty()) {
-        r.status = status_not_rgb10;
-        return r;
+        const auto h = read_dpx_header(frame, error);
+        if (std::string field = h ? layout_problem(*h) : std::string(); !field.empty()) {
+            r.error = FrameError{FrameError::Kind::not_rgb10, 0, std::move(field)};
+            return r;
+        }
     }
     if (!out.clear()) {
-        r.status = status_output_unopened;
+        r.error = FrameError::library(status_output_unopened);
         return r;
     }
     std::vector<char> path(out.path().begin(), out.path().end());
     path.push_back('\0');
-    r.status = convert(frame.u8string().c_str(), path.data(), request.flags, request.height,
-                       request.width, request.format, &r.width, &r.height);
-    if (r.status == status_ok && !out.frame(r.data, r.size)) r.status = status_output_unopened;
+    const int32_t status = convert(frame.u8string().c_str(), path.data(), request.flags,
+                                   request.height, request.width, request.format, &r.width,
+                                   &r.height);
+    if (status != status_ok)
+        r.error = FrameError::library(status);
+    else if (!out.frame(r.data, r.size))
+        r.error = FrameError::library(status_output_unopened);
     return r;
 }
 

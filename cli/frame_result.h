@@ -1,22 +1,35 @@
 #pragma once
-// One frame converted into a worker's private output, as the writer finds it.
+// One frame converted into a worker's private output, as the writer finds
+// it, or why it was not.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace dpxcli {
 
-// A frame the tool refuses before the library sees it (not one of the
-// library's statuses, which run from 1).
-constexpr int32_t status_not_rgb10 = -1;
+// Why a frame does not reach the output. The library's statuses say what
+// convert found (and the tool words its own output failures in them too);
+// the other kinds are the tool's own verdicts, which no convert call gives.
+struct FrameError {
+    enum class Kind {
+        status,        // `status` is the library's
+        not_rgb10,     // the header is not 10-bit RGB filled: refused before the library sees it
+        size_changed,  // a Y4M stream, which holds one frame size, met another
+    };
+    Kind kind = Kind::status;
+    int32_t status = 0;  // with Kind::status
+    std::string field;   // with Kind::not_rgb10: the header field at fault
+
+    static FrameError library(int32_t status) { return {Kind::status, status, {}}; }
+};
 
 struct FrameResult {
-    int32_t status = 0;
-    int32_t width = 0, height = 0;  // of the frame written, on success
+    std::optional<FrameError> error;  // empty: the frame is converted
+    int32_t width = 0, height = 0;    // of the frame written, on success
     // The frame's bytes, valid until the writer releases the frame.
     const uint8_t* data = nullptr;
     uint64_t size = 0;
-    std::string note;  // with status_not_rgb10: the field at fault
 };
 
 }  // namespace dpxcli
