@@ -1,48 +1,11 @@
 #pragma once
 // `dpx2raw convert`: one library call per frame, in order, onto one output.
 
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
-#include "sequence.h"
+#include "convert_options.h"
 
 namespace dpxcli {
 
-// Frames numbered first to last, both included.
-struct FrameRange {
-    int64_t first, last;
-};
-
-struct ConvertOptions {
-    std::vector<std::string> inputs;
-    std::string output;
-    int32_t width = 0;  // 0 x 0: keep the source size
-    int32_t height = 0;
-    bool align16 = false;
-    bool crop = false;
-    bool size_suffix = false;
-    std::string format = "yuv420";
-    bool overwrite = false;
-    bool append = false;
-    bool quiet = false;
-    bool json = false;
-    int jobs = 0;  // 0: one worker per core
-    bool y4m = false;           // also when the output name ends in .y4m
-    std::string fps = "24";     // "24" or "24000/1001"
-    bool resume = false;
-    bool any_dpx = false;  // convert frames that are not 10-bit RGB filled, as the library would
-    std::optional<FrameRange> range;
-    SequenceOptions sequence;
-};
-
-// Exit codes of the tool.
-enum { exit_ok = 0, exit_frame_failed = 1, exit_usage = 2 };
-
+// Plans the run, carries it out and reports it; returns the exit code.
 int run_convert(const ConvertOptions& options);
-
-// The path convert will write with flag_size_suffix, for a frame of that size.
-std::string suffixed_path(const std::string& path, int32_t width, int32_t height);
 
 }  // namespace dpxcli

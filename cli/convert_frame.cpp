@@ -26,14 +26,24 @@ FrameResult convert_frame(const std::filesystem::path& frame, const ConvertReque
     }
     std::vector<char> path(out.path().begin(), out.path().end());
     path.push_back('\0');
-    const int32_t status = convert(frame.u8string().c_str(), path.data(), request.flags,
-                                   request.height, request.width, request.format, &r.width,
-                                   &r.height);
+    const int32_t status =
+        convert(frame.u8string().c_str(), path.data(), request.flags, request.height, request.width,
+                request.format, &r.width, &r.height);
     if (status != status_ok)
         r.error = FrameError::library(status);
     else if (!out.frame(r.data, r.size))
         r.error = FrameError::library(status_output_unopened);
     return r;
+}
+
+std::optional<FrameShape> probe_frame(const std::filesystem::path& frame,
+                                      const ConvertRequest& request) {
+    PrivateOutput out;
+    std::string error;
+    if (!out.open(error)) return std::nullopt;
+    const FrameResult r = convert_frame(frame, request, out);
+    if (r.error) return std::nullopt;
+    return FrameShape{r.size, r.width, r.height};
 }
 
 }  // namespace dpxcli

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "frame_result.h"
 #include "private_output.h"
@@ -21,5 +22,10 @@ struct ConvertRequest {
 // at the frame's bytes there.
 FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,
                           PrivateOutput& out);
+
+// The shape of `frame` as `request` writes it, learnt by converting it once
+// into a private output of its own; nullopt when it does not convert.
+std::optional<FrameShape> probe_frame(const std::filesystem::path& frame,
+                                      const ConvertRequest& request);
 
 }  // namespace dpxcli

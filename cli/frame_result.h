@@ -32,4 +32,10 @@ struct FrameResult {
     uint64_t size = 0;
 };
 
+// A frame as a run writes it: its size in bytes and its sides.
+struct FrameShape {
+    uint64_t bytes = 0;
+    int32_t width = 0, height = 0;
+};
+
 }  // namespace dpxcli

@@ -283,4 +283,18 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
     return all;
 }
 
+std::string select_range(std::vector<fs::path>& frames, const FrameRange& range) {
+    std::vector<fs::path> kept;
+    for (const fs::path& f : frames) {
+        const auto n = frame_number(f);
+        if (!n) return "--frames needs numbered frames, and " + f.u8string() + " has no number";
+        if (*n >= range.first && *n <= range.last) kept.push_back(f);
+    }
+    if (kept.empty())
+        return "no input frame is numbered " + std::to_string(range.first) + " to " +
+               std::to_string(range.last);
+    frames = std::move(kept);
+    return {};
+}
+
 }  // namespace dpxcli

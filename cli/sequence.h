@@ -19,6 +19,11 @@
 
 namespace dpxcli {
 
+// Frames numbered first to last, both included.
+struct FrameRange {
+    int64_t first, last;
+};
+
 struct SequenceOptions {
     std::optional<int64_t> start;
     bool accept_gaps = false;
@@ -31,6 +36,10 @@ struct Sequence {
 };
 
 Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options);
+
+// Keeps the frames a --frames range numbers, in their order; returns the
+// error (a frame without a number, or none in the range), or empty.
+std::string select_range(std::vector<std::filesystem::path>& frames, const FrameRange& range);
 
 // The number in a frame's name: its last run of digits (at most 18).
 std::optional<int64_t> frame_number(const std::filesystem::path& frame);

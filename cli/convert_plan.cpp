@@ -1,0 +1,125 @@
+#include "convert_plan.h"
+
+#include <algorithm>
+#include <climits>
+#include <system_error>
+
+#include "common/output_format.h"
+#include "info.h"
+#include "jobs.h"
+#include "output.h"
+#include "output_names.h"
+#include "sequence.h"
+#include "y4m.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The combinations of options a run refuses before it looks at any name.
+std::string check_options(const ConvertOptions& o, const ConvertPlan& p, bool stdout_is_terminal) {
+    if (p.to_stdout && stdout_is_terminal)
+        return "refusing to write raw video to a terminal: pipe it into a program or redirect it "
+               "to a file";
+    if (p.to_stdout && (o.size_suffix || o.append))
+        return std::string("-o - writes to standard output, which has no name to ") +
+               (o.size_suffix ? "suffix" : "append to");
+    if (p.y4m && p.layout.value == format_rgb24)
+        return "Y4M carries YCbCr only: use -f yuv420 or -f yuv444 with --y4m";
+    if (o.resume && (p.to_stdout || o.overwrite))
+        return "--resume continues a file, so it goes with neither -o - nor -y";
+    return {};
+}
+
+// Each worker's frame goes to its private output: the suffix is the tool's
+// business, worked out in the names.
+ConvertRequest request_of(const ConvertOptions& o, int32_t format) {
+    ConvertRequest request;
+    request.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
+    request.width = o.width;
+    request.height = o.height;
+    request.format = format;
+    request.check_layout = !o.any_dpx;
+    return request;
+}
+
+// Resuming: the frames already there, counted from this run's frame size
+// (which the first frame settles), are skipped. Returns the error, or empty.
+std::string plan_resume(ConvertPlan& p, const ConvertOptions& o, const PlanContext& context) {
+    std::error_code ec;
+    if (!o.resume || p.target.empty() || !fs::exists(p.target, ec)) return {};
+    // The layout check applies whatever --any-dpx says: a refused first
+    // frame settles no frame size.
+    ConvertRequest probe = p.request;
+    probe.check_layout = true;
+    const fs::path& first = p.frames.front();
+    const auto shape = context.probe(first, probe);
+    if (!shape)
+        return "--resume: cannot convert the first frame " + first.u8string() +
+               " to learn the frame size";
+    const std::string head =
+        p.y4m ? y4m_header(shape->width, shape->height, o.fps, p.layout.value) : "";
+    ResumePoint at;
+    if (const std::string error = find_resume_point(p.target, *shape, head, at); !error.empty())
+        return "--resume: " + error;
+    if (at.frames > p.frames.size())
+        return "--resume: " + p.target.u8string() + " holds " + std::to_string(at.frames) +
+               " frames, more than the " + std::to_string(p.frames.size()) +
+               " selected: it is not this run's output";
+    p.frames.erase(p.frames.begin(), p.frames.begin() + std::ptrdiff_t(at.frames));
+    p.names.erase(p.names.begin(), p.names.begin() + std::ptrdiff_t(at.frames));
+    p.resume = at;
+    return {};
+}
+
+// The workers, sized from the first frame left: its file, and its output
+// at the requested size or its own.
+int plan_jobs(const ConvertPlan& p, const ConvertOptions& o, unsigned cores) {
+    std::string error;
+    const auto h = read_dpx_header(p.frames.front(), error);
+    int64_t w = o.width, hh = o.height;
+    if (h && !w) w = h->width;
+    if (h && !hh) hh = h->height;
+    const uint64_t estimate =
+        dpx2raw::frame_bytes(uint32_t(std::min<int64_t>(w, INT32_MAX)),
+                             uint32_t(std::min<int64_t>(hh, INT32_MAX)), p.layout.value);
+    return choose_jobs(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate, cores);
+}
+
+ConvertPlan refused(ConvertPlan p, std::string error) {
+    p.error = std::move(error);
+    return p;
+}
+
+}  // namespace
+
+ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
+    ConvertPlan p;
+    Sequence seq = expand_inputs(o.inputs, o.sequence);
+    if (seq.error.empty() && o.range) seq.error = select_range(seq.frames, *o.range);
+    if (!seq.error.empty()) return refused(std::move(p), seq.error);
+    p.layout = layout_of(o.format);
+    // A name for the file standard output already writes to (/dev/stdout,
+    // /proc/self/fd/1 ...) is standard output too.
+    p.to_stdout = o.output == "-" || is_stdout_file(o.output);
+    p.y4m = o.y4m || (o.output.size() > 4 && o.output.substr(o.output.size() - 4) == ".y4m");
+    if (std::string error = check_options(o, p, context.stdout_is_terminal); !error.empty())
+        return refused(std::move(p), error);
+    p.inferred = seq.inferred;
+    p.frames = std::move(seq.frames);
+    p.names =
+        p.to_stdout ? std::vector<std::string>(p.frames.size(), "-") : output_names(p.frames, o);
+    p.target = p.to_stdout ? fs::path("-") : fs::u8path(p.names.front());
+    if (!p.to_stdout)
+        if (std::string error = guard_output_names(p.names, p.frames, o); !error.empty())
+            return refused(std::move(p), error);
+    p.request = request_of(o, p.layout.value);
+    if (std::string error = plan_resume(p, o, context); !error.empty())
+        return refused(std::move(p), error);
+    if (!p.frames.empty()) p.jobs = plan_jobs(p, o, context.cores);
+    return p;
+}
+
+}  // namespace dpxcli

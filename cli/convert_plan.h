@@ -1,0 +1,56 @@
+#pragma once
+// The plan of a convert run: everything decided before the first frame is
+// converted (the frames, the names they go to, the guards on those names,
+// where --resume picks up, the number of workers), as a plain value. Making
+// it converts nothing and writes nothing, so it can be checked on its own.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "convert_frame.h"
+#include "convert_options.h"
+#include "frame_result.h"
+#include "layout.h"
+#include "resume_point.h"
+
+namespace dpxcli {
+
+// What a plan reads besides the options and the files.
+struct PlanContext {
+    bool stdout_is_terminal = false;
+    unsigned cores = 1;  // 0 when unknown
+    // The first frame's shape as the run would write it, which --resume
+    // counts the existing frames in; nullopt when it does not convert.
+    std::function<std::optional<FrameShape>(const std::filesystem::path&, const ConvertRequest&)>
+        probe;
+};
+
+struct ConvertPlan {
+    // Set when the run must not start, a usage error (exit 2): the message,
+    // to follow "dpx2raw convert: ".
+    std::string error;
+    // The run one frame's name was taken to stand for, said first (unless
+    // -q), also before any error but the option checks'.
+    std::string inferred;
+
+    std::vector<std::filesystem::path> frames;  // to convert, in order
+    std::vector<std::string> names;  // frames[i] goes to names[i]; "-" is standard output
+    // The first frame's name (before --resume skips any): where --resume
+    // looks, and what the summary names until a frame is written.
+    std::filesystem::path target;
+    bool to_stdout = false;  // -o -, or a name for the file standard output writes to
+    bool y4m = false;
+    Layout layout = layout_of("yuv420");
+    ConvertRequest request;
+    // With --resume and an existing output: the frames it already holds,
+    // no longer in `frames`, and the partial frame the run cuts first.
+    std::optional<ResumePoint> resume;
+    int jobs = 0;  // 0 when no frame is left to convert
+};
+
+ConvertPlan plan_convert(const ConvertOptions& options, const PlanContext& context);
+
+}  // namespace dpxcli

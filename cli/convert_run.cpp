@@ -1,0 +1,242 @@
+#include "convert_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <system_error>
+
+#include "convert_frame.h"
+#include "frame_pool.h"
+#include "output.h"
+#include "progress.h"
+#include "stop_signals.h"
+#include "y4m.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t size_or_zero(const fs::path& p) {
+    std::error_code ec;
+    const auto n = fs::file_size(p, ec);
+    return ec ? 0 : int64_t(n);
+}
+
+std::string where_of(const std::string& output) {
+    return output == "-" ? std::string("standard output") : output;
+}
+
+// The run's outputs and what went into them. With one name, it is opened
+// before the first frame and kept open to the end: a FIFO's reader then
+// sees one stream. With --size-suffix each name is opened when its first
+// frame is ready, so only files the run writes are created.
+class Writer {
+public:
+    Writer(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s)
+        : plan_(plan), o_(o), s_(s) {}
+
+    // Opens the one output; false when it cannot (said).
+    bool open_single() {
+        auto& out = outputs_[s_.output];
+        out = std::make_unique<Output>();
+        std::string error;
+        if (out->open(s_.output, error)) return true;
+        std::cerr << "dpx2raw convert: cannot open " << where_of(s_.output)
+                  << " for appending: " << error << '\n';
+        return false;
+    }
+
+    // Puts frame i on its output; false when it stops the run.
+    bool write(size_t i, FrameResult& r, FramePool& pool, ProgressBar& bar) {
+        const fs::path& frame = plan_.frames[i];
+        if (!accept(frame, r, plan_.names[i], bar)) return false;
+        Output* out = output_for(plan_.names[i], frame);
+        return out && put(*out, i, r, pool, bar);
+    }
+
+    uint64_t written() const { return written_; }
+    void close() { outputs_.clear(); }
+
+private:
+    bool fail(const fs::path& frame, FrameError error) {
+        s_.failed_input = frame.u8string();
+        s_.error = std::move(error);
+        return false;
+    }
+
+    // The frame converted, and of a size its output can take.
+    bool accept(const fs::path& frame, FrameResult& r, const std::string& name, ProgressBar& bar) {
+        if (r.error) return fail(frame, std::move(*r.error));
+        const bool other_size = s_.frames > 0 && (r.width != s_.width || r.height != s_.height);
+        if (other_size && plan_.y4m) {
+            bar.break_line();
+            std::cerr << "dpx2raw convert: " << frame.u8string() << " gives " << r.width << "x"
+                      << r.height << ", unlike the " << s_.width << "x" << s_.height
+                      << " of the first frame: a Y4M stream holds one frame size\n";
+            return fail(frame, FrameError{FrameError::Kind::size_changed, 0, {}});
+        }
+        if (other_size) {
+            bar.break_line();
+            std::cerr << "dpx2raw convert: warning: " << frame.u8string() << " gives " << r.width
+                      << "x" << r.height << ", unlike the " << s_.width << "x" << s_.height
+                      << " of the first frame: "
+                      << (o_.size_suffix && name != s_.output
+                              ? "it goes to " + name + " instead"
+                              : std::string("the raw output now mixes frame sizes"))
+                      << '\n';
+        }
+        if (s_.frames == 0) {
+            s_.width = r.width;
+            s_.height = r.height;
+            s_.output = name;
+        }
+        return true;
+    }
+
+    // The output for `name`, opened on its first frame; nullptr when it
+    // cannot be opened or emptied.
+    Output* output_for(const std::string& name, const fs::path& frame) {
+        auto& out = outputs_[name];
+        if (!out) {
+            out = std::make_unique<Output>();
+            std::string error;
+            if (!out->open(name, error)) {
+                fail(frame, FrameError::library(status_output_unopened));
+                return nullptr;
+            }
+        }
+        // -y starts a file afresh only when a frame is really written to
+        // it: emptied, not deleted, so a symlink keeps pointing where it
+        // did and a device or FIFO is simply written to.
+        if (o_.overwrite && !plan_.to_stdout && emptied_.insert(name).second && out->length() > 0 &&
+            !out->cut_to(0)) {
+            std::cerr << "dpx2raw convert: cannot empty " << name << '\n';
+            fail(frame, FrameError::library(status_output_unopened));
+            return nullptr;
+        }
+        return out.get();
+    }
+
+    // Writes the frame (behind its Y4M framing) whole, or cuts it back.
+    bool put(Output& out, size_t i, const FrameResult& r, FramePool& pool, ProgressBar& bar) {
+        const int64_t length = out.length();
+        Output::Wrote w = Output::Wrote::whole;
+        uint64_t frame_size = r.size;
+        if (plan_.y4m) {
+            // The header goes first into an empty stream; a resumed one has it.
+            std::string head = length > 0 || (s_.frames > 0 && length < 0)
+                                   ? std::string()
+                                   : y4m_header(r.width, r.height, o_.fps, plan_.layout.value);
+            head += y4m_frame_mark;
+            w = out.write(reinterpret_cast<const uint8_t*>(head.data()), head.size());
+            frame_size += head.size();
+        }
+        if (w == Output::Wrote::whole) w = out.write(r.data, size_t(r.size));
+        pool.release(i);
+        if (w == Output::Wrote::reader_gone) {
+            s_.reader_gone = true;
+            return false;
+        }
+        if (w == Output::Wrote::short_write) {
+            // Keep the sequence frame-aligned, as the library does.
+            if (length >= 0) out.cut_to(length);
+            return fail(plan_.frames[i], FrameError::library(status_write_failed));
+        }
+        written_ += frame_size;
+        // All frames after the first are most likely its size.
+        if (s_.frames == 0) out.reserve(frame_size * (plan_.frames.size() - 1));
+        ++s_.frames;
+        bar.update(s_.frames);
+        return true;
+    }
+
+    const ConvertPlan& plan_;
+    const ConvertOptions& o_;
+    RunSummary& s_;
+    std::map<std::string, std::unique_ptr<Output>> outputs_;
+    std::set<std::string> emptied_;
+    uint64_t written_ = 0;
+};
+
+// Every frame through the pool and the writer, in order, until one stops
+// the run or a signal does; false when the pool cannot start (said).
+bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
+    FramePool pool(
+        plan.frames.size(),
+        [&](size_t i, PrivateOutput& out) {
+            return convert_frame(plan.frames[i], plan.request, out);
+        },
+        plan.jobs);
+    if (!pool.error().empty()) {
+        std::cerr << "dpx2raw convert: " << pool.error() << '\n';
+        return false;
+    }
+    for (size_t i = 0; i < plan.frames.size() && !stop_signal(); ++i) {
+        FrameResult r;
+        if (!pool.take(i, r, stop_signal()) || !writer.write(i, r, pool, bar)) break;
+    }
+    pool.stop();
+    return true;
+}
+
+// A pipe, FIFO or device has no length to compare: count what went out.
+uint64_t bytes_added(const ConvertPlan& plan, const RunSummary& s, uint64_t written,
+                     int64_t size_before) {
+    std::error_code ec;
+    if (plan.to_stdout || !fs::is_regular_file(fs::u8path(s.output), ec)) return written;
+    const int64_t size_after = size_or_zero(fs::u8path(s.output));
+    return uint64_t(s.output == plan.target.u8string()
+                        ? std::max<int64_t>(size_after - size_before, 0)
+                        : size_after);
+}
+
+}  // namespace
+
+std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
+    if (!plan.resume) return std::nullopt;
+    const ResumePoint& at = *plan.resume;
+    const std::string target = plan.target.u8string();
+    if (at.cut > 0) {
+        std::error_code ec;
+        fs::resize_file(plan.target, at.keep, ec);
+        if (ec) {
+            std::cerr << "dpx2raw convert: --resume: cannot cut " << target << ": " << ec.message()
+                      << '\n';
+            return exit_usage;
+        }
+        std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut
+                  << " bytes from " << target << '\n';
+    }
+    if (!quiet)
+        std::cerr << "dpx2raw convert: --resume: " << at.frames << " of "
+                  << at.frames + plan.frames.size() << " frames are already in " << target << "\n";
+    if (plan.frames.empty()) return exit_ok;
+    return std::nullopt;
+}
+
+std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s) {
+    const int64_t size_before =
+        plan.to_stdout || plan.target.empty() ? 0 : size_or_zero(plan.target);
+    ignore_write_signals();
+    catch_stop_signals();
+    s.output = plan.target.u8string();
+    Writer writer(plan, o, s);
+    if (!o.size_suffix && !writer.open_single()) return exit_frame_failed;
+    ProgressBar bar(long(plan.frames.size()), !o.quiet && stderr_is_terminal());
+    const auto start = std::chrono::steady_clock::now();
+    if (!write_frames(plan, writer, bar)) return exit_frame_failed;
+    bar.finish();
+    writer.close();
+    s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    s.bytes = bytes_added(plan, s, writer.written(), size_before);
+    s.stop_signal = stop_signal();
+    return std::nullopt;
+}
+
+}  // namespace dpxcli

@@ -1,0 +1,40 @@
+#pragma once
+// Carrying out a convert plan: --resume's cut, then the writer loop, which
+// takes the frames from the worker pool in order and puts each on its
+// output.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "convert_options.h"
+#include "convert_plan.h"
+#include "frame_result.h"
+
+namespace dpxcli {
+
+// What a run did, for the report.
+struct RunSummary {
+    long frames = 0;                // written whole
+    int32_t width = 0, height = 0;  // of the first frame written
+    uint64_t bytes = 0;             // added to the output
+    double seconds = 0;
+    std::string output;  // the first frame's name (the plan's target before any)
+    // Set when a frame stopped the run.
+    std::string failed_input;
+    std::optional<FrameError> error;
+    bool reader_gone = false;  // the reader of a pipe left
+    int stop_signal = 0;       // SIGINT or SIGTERM stopped the run
+};
+
+// Cuts the partial frame --resume found and says what the output keeps.
+// Returns the exit code when the run ends here: the cut failed, or every
+// frame is already there.
+std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet);
+
+// Converts the plan's frames onto their outputs. Returns the exit code when
+// the run cannot start (the message said); otherwise fills `summary`.
+std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& options,
+                            RunSummary& summary);
+
+}  // namespace dpxcli

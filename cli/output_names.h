@@ -1,0 +1,32 @@
+#pragma once
+// The names a run writes, decided before it starts, and the guards every
+// one of them passes.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "convert_options.h"
+
+namespace dpxcli {
+
+// The path convert will write with flag_size_suffix, for a frame of that size.
+std::string suffixed_path(const std::string& path, int32_t width, int32_t height);
+
+// The name each frame goes to: the output, or with --size-suffix one per
+// frame size, from the headers (the requested size, else the frame's own,
+// as the library suffixes). A frame whose header cannot be read fails
+// before any name of its own, so the names stop there: from it on they
+// are empty.
+std::vector<std::string> output_names(const std::vector<std::filesystem::path>& frames,
+                                      const ConvertOptions& options);
+
+// Every name is refused if it is a folder or an input frame, or if it
+// exists and neither -y, --append nor --resume says what to do with it.
+// Returns the refusal, or empty.
+std::string guard_output_names(const std::vector<std::string>& names,
+                               const std::vector<std::filesystem::path>& frames,
+                               const ConvertOptions& options);
+
+}  // namespace dpxcli
