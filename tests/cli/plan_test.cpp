@@ -1,0 +1,471 @@
+// The plan of a convert run, built from options and a folder of frames
+// without converting or writing anything: the frames, the names they go
+// to, the guards on those names, where --resume picks up, and the workers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/output_format.h"
+#include "convert_plan.h"
+#include "dpx2raw.h"
+#include "info.h"
+#include "plan_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::path_in;
+using dpxcli::ConvertOptions;
+using dpxcli::ConvertPlan;
+using dpxcli::ConvertRequest;
+using dpxcli::FrameShape;
+using dpxcli::ResumePoint;
+
+constexpr uint64_t frame_16x8 = 16 * 8 + 2 * 8 * 4;  // I420
+const std::string head_16x8 = "YUV4MPEG2 W16 H8 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED\n";
+
+void write_size(const fs::path& p, size_t bytes) {
+    dpxtest::write_bytes(p.string(), std::vector<uint8_t>(bytes, 7));
+}
+
+void write_text(const fs::path& p, const std::string& s) {
+    dpxtest::write_bytes(p.string(), std::vector<uint8_t>(s.begin(), s.end()));
+}
+
+// "{a/b}" in a message is the path a/b inside dir.
+std::string in_dir(const fs::path& dir, std::string text) {
+    for (size_t at; (at = text.find('{')) != std::string::npos;) {
+        const size_t end = text.find('}', at);
+        text.replace(at, end + 1 - at, path_in(dir, text.substr(at + 1, end - at - 1)).u8string());
+    }
+    return text;
+}
+
+using Change = std::function<void(ConvertOptions&, const fs::path& dir)>;
+
+struct Case {
+    const char* what;
+    Change options = [](ConvertOptions&, const fs::path&) {};  // from the plain run below
+    std::function<void(const fs::path& dir)> prepare = [](const fs::path&) {};  // files made first
+    bool terminal = false;  // standard output is one
+    unsigned cores = 8;
+    // What the plan holds: its error, or its frames, names and the rest.
+    std::string error = "";
+    std::vector<std::string> frames = {};
+    std::vector<std::string> names = {};  // "-" is standard output, "" no name
+    std::optional<ResumePoint> resume = std::nullopt;
+    int jobs = 0;
+    bool y4m = false;
+};
+
+// Option changes that need no path, paths inside the case's folder, and both.
+Change set(std::function<void(ConvertOptions&)> f) {
+    return [f](ConvertOptions& o, const fs::path&) { f(o); };
+}
+Change inputs(std::vector<std::string> names) {
+    return [names](ConvertOptions& o, const fs::path& dir) {
+        o.inputs.clear();
+        for (const std::string& n : names) o.inputs.push_back(path_in(dir, n).u8string());
+    };
+}
+Change output(std::string name) {
+    return [name](ConvertOptions& o, const fs::path& dir) {
+        o.output = path_in(dir, name).u8string();
+    };
+}
+Change both(Change a, Change b) {
+    return [a, b](ConvertOptions& o, const fs::path& dir) {
+        a(o, dir);
+        b(o, dir);
+    };
+}
+
+std::function<void(const fs::path&)> file_of(std::string name, std::string bytes) {
+    return [name, bytes](const fs::path& dir) { write_text(path_in(dir, name), bytes); };
+}
+std::function<void(const fs::path&)> frames_in(std::string name, uint64_t frames, uint64_t more) {
+    return [=](const fs::path& dir) {
+        write_size(path_in(dir, name), size_t(frames * frame_16x8 + more));
+    };
+}
+
+const std::vector<std::string> all4 = {"seq/f_0001.dpx", "seq/f_0002.dpx", "seq/f_0003.dpx",
+                                       "seq/f_0004.dpx"};
+const std::vector<std::string> out4 = {"out.yuv", "out.yuv", "out.yuv", "out.yuv"};
+const std::string exists_message =
+    " exists; use -y/--overwrite to replace it or --append to add frames to it";
+const std::string resume_with = "--resume continues a file, so it goes with neither -o - nor -y";
+
+std::vector<Case> cases() {
+    const auto old = file_of("out.yuv", "old");
+    const auto resume = set([](ConvertOptions& o) { o.resume = true; });
+    const auto suffix = set([](ConvertOptions& o) { o.size_suffix = true; });
+    return {
+        // The frames, the names and the workers.
+        {.what = "a folder into a new file", .frames = all4, .names = out4, .jobs = 4},
+        {.what = "2 cores", .cores = 2, .frames = all4, .names = out4, .jobs = 2},
+        {.what = "cores unknown", .cores = 0, .frames = all4, .names = out4, .jobs = 1},
+        {.what = "-j 2",
+         .options = set([](ConvertOptions& o) { o.jobs = 2; }),
+         .frames = all4,
+         .names = out4,
+         .jobs = 2},
+        {.what = "-j 16 for 4 frames",
+         .options = set([](ConvertOptions& o) { o.jobs = 16; }),
+         .frames = all4,
+         .names = out4,
+         .jobs = 4},
+        {.what = "-j 8 of frames of 16384 x 16384 at 4:4:4: one worker holds 2 GiB",
+         .options = set([](ConvertOptions& o) {
+             o.width = o.height = 16384;
+             o.format = "yuv444";
+             o.jobs = 8;
+         }),
+         .frames = all4,
+         .names = out4,
+         .jobs = 1},
+        {.what = "frames whose headers say 16384 x 16384: one worker holds 1.2 GB",
+         .options = inputs({"huge"}),
+         .frames = {"huge/h_0001.dpx", "huge/h_0002.dpx"},
+         .names = {"out.yuv", "out.yuv"},
+         .jobs = 1},
+        {.what = "--frames 2-3",
+         .options = set([](ConvertOptions& o) {
+             o.range = dpxcli::FrameRange{2, 3};
+         }),
+         .frames = {"seq/f_0002.dpx", "seq/f_0003.dpx"},
+         .names = {"out.yuv", "out.yuv"},
+         .jobs = 2},
+        {.what = "--frames 7-9",
+         .options = set([](ConvertOptions& o) {
+             o.range = dpxcli::FrameRange{7, 9};
+         }),
+         .error = "no input frame is numbered 7 to 9"},
+        {.what = "--frames of a frame without a number",
+         .options = both(inputs({"take.dpx", "seq/f_0001.dpx"}), set([](ConvertOptions& o) {
+                             o.range = dpxcli::FrameRange{1, 1};
+                         })),
+         .error = "--frames needs numbered frames, and {take.dpx} has no number"},
+        {.what = "one frame stands for its run",
+         .options = inputs({"seq/f_0002.dpx"}),
+         .frames = {"seq/f_0002.dpx", "seq/f_0003.dpx", "seq/f_0004.dpx"},
+         .names = {"out.yuv", "out.yuv", "out.yuv"},
+         .jobs = 3},
+        {.what = "a gap",
+         .options = inputs({"gap/g_%04d.dpx"}),
+         .error = "missing frame {gap/g_0002.dpx} in the run g_0001.dpx .. g_0003.dpx; use "
+                  "--accept-gaps to convert the frames that are there"},
+        {.what = "a gap accepted",
+         .options = both(inputs({"gap/g_%04d.dpx"}),
+                         set([](ConvertOptions& o) { o.sequence.accept_gaps = true; })),
+         .frames = {"gap/g_0001.dpx", "gap/g_0003.dpx"},
+         .names = {"out.yuv", "out.yuv"},
+         .jobs = 2},
+        {.what = "a name ending in .y4m",
+         .options = output("out.y4m"),
+         .frames = all4,
+         .names = {"out.y4m", "out.y4m", "out.y4m", "out.y4m"},
+         .jobs = 4,
+         .y4m = true},
+        // The guards.
+        {.what = "an existing output",
+         .prepare = old,
+         .error = "the output {out.yuv}" + exists_message},
+        {.what = "an existing output with -y",
+         .options = set([](ConvertOptions& o) { o.overwrite = true; }),
+         .prepare = old,
+         .frames = all4,
+         .names = out4,
+         .jobs = 4},
+        {.what = "an existing output with --append",
+         .options = set([](ConvertOptions& o) { o.append = true; }),
+         .prepare = old,
+         .frames = all4,
+         .names = out4,
+         .jobs = 4},
+        {.what = "an output that is a folder",
+         .prepare = [](const fs::path& dir) { fs::create_directory(dir / "out.yuv"); },
+         .error = "the output {out.yuv} is a directory"},
+        {.what = "an output that is an input, even with -y",
+         .options =
+             both(output("seq/f_0003.dpx"), set([](ConvertOptions& o) { o.overwrite = true; })),
+         .error = "the output {seq/f_0003.dpx} is also an input frame"},
+        // Standard output, and the options that cannot go with it.
+        {.what = "-o -",
+         .options = set([](ConvertOptions& o) { o.output = "-"; }),
+         .frames = all4,
+         .names = {"-", "-", "-", "-"},
+         .jobs = 4},
+        {.what = "-o - to a terminal",
+         .options = set([](ConvertOptions& o) { o.output = "-"; }),
+         .terminal = true,
+         .error =
+             "refusing to write raw video to a terminal: pipe it into a program or redirect it "
+             "to a file"},
+        {.what = "-o - --size-suffix",
+         .options = both(suffix, set([](ConvertOptions& o) { o.output = "-"; })),
+         .error = "-o - writes to standard output, which has no name to suffix"},
+        {.what = "-o - --append",
+         .options = set([](ConvertOptions& o) {
+             o.output = "-";
+             o.append = true;
+         }),
+         .error = "-o - writes to standard output, which has no name to append to"},
+        {.what = "--y4m -f rgb24",
+         .options = set([](ConvertOptions& o) {
+             o.y4m = true;
+             o.format = "rgb24";
+         }),
+         .error = "Y4M carries YCbCr only: use -f yuv420 or -f yuv444 with --y4m"},
+        // --size-suffix: a name for each frame size, each one guarded.
+        {.what = "--size-suffix",
+         .options = suffix,
+         .frames = all4,
+         .names = {"out_16X8.yuv", "out_16X8.yuv", "out_16X8.yuv", "out_16X8.yuv"},
+         .jobs = 4},
+        {.what = "--size-suffix -s 32x16",
+         .options = both(suffix, set([](ConvertOptions& o) {
+                             o.width = 32;
+                             o.height = 16;
+                         })),
+         .frames = all4,
+         .names = {"out_32X16.yuv", "out_32X16.yuv", "out_32X16.yuv", "out_32X16.yuv"},
+         .jobs = 4},
+        {.what = "--size-suffix over two sizes",
+         .options = both(suffix, inputs({"seq/f_0001.dpx", "small/g_0001.dpx", "seq/f_0002.dpx"})),
+         .frames = {"seq/f_0001.dpx", "small/g_0001.dpx", "seq/f_0002.dpx"},
+         .names = {"out_16X8.yuv", "out_8X4.yuv", "out_16X8.yuv"},
+         .jobs = 3},
+        {.what = "--size-suffix: the suffixed name is the one guarded",
+         .options = suffix,
+         .prepare = file_of("out_16X8.yuv", "old"),
+         .error = "the output {out_16X8.yuv}" + exists_message},
+        {.what = "--size-suffix: the second size's name is an input",
+         .options = both(both(suffix, inputs({"seq/f_0001.dpx", "x_8X4.dpx"})), output("x.dpx")),
+         .prepare =
+             [](const fs::path& dir) {
+                 fs::copy_file(dir / "small" / "g_0001.dpx", dir / "x_8X4.dpx");
+             },
+         .error = "the output {x_8X4.dpx} is also an input frame"},
+        {.what = "--size-suffix: no names from an unreadable header on",
+         .options = both(suffix, inputs({"text.dpx", "seq/f_0001.dpx"})),
+         .frames = {"text.dpx", "seq/f_0001.dpx"},
+         .names = {"", ""},
+         .jobs = 2},
+        // --resume: the whole frames there are skipped, a partial one is for the run to cut.
+        {.what = "--resume with -y",
+         .options = both(resume, set([](ConvertOptions& o) { o.overwrite = true; })),
+         .prepare = old,
+         .error = resume_with},
+        {.what = "--resume with -o -",
+         .options = both(resume, set([](ConvertOptions& o) { o.output = "-"; })),
+         .error = resume_with},
+        {.what = "--resume, no output yet",
+         .options = resume,
+         .frames = all4,
+         .names = out4,
+         .jobs = 4},
+        {.what = "--resume, an empty output",
+         .options = resume,
+         .prepare = frames_in("out.yuv", 0, 0),
+         .frames = all4,
+         .names = out4,
+         .resume = ResumePoint{0, 0, 0},
+         .jobs = 4},
+        {.what = "--resume, two frames and part of a third",
+         .options = resume,
+         .prepare = frames_in("out.yuv", 2, 50),
+         .frames = {"seq/f_0003.dpx", "seq/f_0004.dpx"},
+         .names = {"out.yuv", "out.yuv"},
+         .resume = ResumePoint{2, 2 * frame_16x8, 50},
+         .jobs = 2},
+        {.what = "--resume, every frame there",
+         .options = resume,
+         .prepare = frames_in("out.yuv", 4, 0),
+         .resume = ResumePoint{4, 4 * frame_16x8, 0}},
+        {.what = "--resume, more frames than selected",
+         .options = resume,
+         .prepare = frames_in("out.yuv", 5, 0),
+         .error =
+             "--resume: {out.yuv} holds 5 frames, more than the 4 selected: it is not this run's "
+             "output"},
+        {.what = "--resume --any-dpx: the first frame's size still comes from a checked frame",
+         .options = both(resume, set([](ConvertOptions& o) { o.any_dpx = true; })),
+         .prepare = frames_in("out.yuv", 3, 1),
+         .frames = {"seq/f_0004.dpx"},
+         .names = {"out.yuv"},
+         .resume = ResumePoint{3, 3 * frame_16x8, 1},
+         .jobs = 1},
+        {.what = "--resume within --frames 2-4",
+         .options = both(resume, set([](ConvertOptions& o) {
+                             o.range = dpxcli::FrameRange{2, 4};
+                         })),
+         .prepare = frames_in("out.yuv", 1, 10),
+         .frames = {"seq/f_0003.dpx", "seq/f_0004.dpx"},
+         .names = {"out.yuv", "out.yuv"},
+         .resume = ResumePoint{1, frame_16x8, 10},
+         .jobs = 2},
+        {.what = "--resume of a Y4M stream",
+         .options = both(resume, set([](ConvertOptions& o) { o.y4m = true; })),
+         .prepare =
+             file_of("out.yuv", head_16x8 + "FRAME\n" + std::string(frame_16x8, 'y') + "FRAME\nYY"),
+         .frames = {"seq/f_0002.dpx", "seq/f_0003.dpx", "seq/f_0004.dpx"},
+         .names = {"out.yuv", "out.yuv", "out.yuv"},
+         .resume = ResumePoint{1, head_16x8.size() + 6 + frame_16x8, 8},
+         .jobs = 3,
+         .y4m = true},
+        {.what = "--resume of a stream of another size",
+         .options = both(resume, set([](ConvertOptions& o) { o.y4m = true; })),
+         .prepare = file_of("out.yuv", "YUV4MPEG2 W8 H8 F24:1 Ip A1:1 C444\n"),
+         .error = "--resume: {out.yuv} does not start with this run's Y4M header (YUV4MPEG2 W16 H8 "
+                  "F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED)"},
+        {.what = "--resume when the first frame does not convert",
+         .options = both(resume, inputs({"text.dpx", "seq/f_0001.dpx"})),
+         .prepare = old,
+         .error = "--resume: cannot convert the first frame {text.dpx} to learn the frame size"},
+        {.what = "--resume of a suffixed name",
+         .options = both(resume, suffix),
+         .prepare = frames_in("out_16X8.yuv", 3, 0),
+         .frames = {"seq/f_0004.dpx"},
+         .names = {"out_16X8.yuv"},
+         .resume = ResumePoint{3, 3 * frame_16x8, 0},
+         .jobs = 1},
+    };
+}
+
+// The shape the library gives a frame of that header, as long as the
+// request keeps its size or gives one, which is all the cases ask: the
+// probe then needs no conversion (convert_frame_test checks the real one).
+std::optional<FrameShape> header_shape(const fs::path& frame, const ConvertRequest& r) {
+    std::string error;
+    const auto h = dpxcli::read_dpx_header(frame, error);
+    if (!h) return std::nullopt;
+    const int32_t w = r.width ? r.width : int32_t(h->width),
+                  hh = r.height ? r.height : int32_t(h->height);
+    return FrameShape{dpx2raw::frame_bytes(uint32_t(w), uint32_t(hh), r.format), w, hh};
+}
+
+class Plan : public clitest::FolderTest {};
+
+// Every file under dir and its size.
+std::map<fs::path, uintmax_t> files_in(const fs::path& dir) {
+    std::map<fs::path, uintmax_t> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        files[e.path()] = e.is_regular_file() ? e.file_size() : 0;
+    return files;
+}
+
+TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsResumePointAndWorkers) {
+    const std::vector<Case> all = cases();
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Case& c = all[k];
+        SCOPED_TRACE(c.what);
+        const fs::path dir = root / std::to_string(k);
+        clitest::make_frames(dir);
+        c.prepare(dir);
+        ConvertOptions o;
+        o.inputs = {(dir / "seq").u8string()};
+        o.output = (dir / "out.yuv").u8string();
+        c.options(o, dir);
+        const auto files_before = files_in(dir);
+
+        int probes = 0;
+        dpxcli::PlanContext context;
+        context.stdout_is_terminal = c.terminal;
+        context.cores = c.cores;
+        context.probe = [&](const fs::path& frame, const ConvertRequest& r) {
+            ++probes;
+            EXPECT_TRUE(r.check_layout) << "the first frame's size comes from a checked frame";
+            return header_shape(frame, r);
+        };
+        const ConvertPlan p = dpxcli::plan_convert(o, context);
+
+        EXPECT_EQ(p.error, in_dir(dir, c.error));
+        if (c.error.empty()) {
+            std::vector<fs::path> frames, names;
+            for (const std::string& f : c.frames) frames.push_back(path_in(dir, f));
+            for (const std::string& n : c.names)
+                names.push_back(n == "-" || n.empty() ? fs::path(n) : path_in(dir, n));
+            EXPECT_EQ(p.frames, frames);
+            EXPECT_EQ(std::vector<fs::path>(p.names.begin(), p.names.end()), names);
+            EXPECT_EQ(p.target, names.empty() ? fs::path(o.output) : names.front());
+            EXPECT_EQ(p.jobs, c.jobs);
+            EXPECT_EQ(p.y4m, c.y4m);
+            EXPECT_EQ(p.to_stdout, o.output == "-");
+        }
+        ASSERT_EQ(p.resume.has_value(), c.resume.has_value());
+        if (c.resume) {
+            EXPECT_EQ(p.resume->frames, c.resume->frames);
+            EXPECT_EQ(p.resume->keep, c.resume->keep);
+            EXPECT_EQ(p.resume->cut, c.resume->cut);
+        }
+        // Only --resume of an existing file converts a frame, through the
+        // probe: the cases that find a resume point, or fail after looking.
+        EXPECT_EQ(probes, c.resume || c.error.starts_with("--resume: ") ? 1 : 0);
+        // Planning writes nothing: no file is made, grown or cut.
+        EXPECT_EQ(files_in(dir), files_before);
+    }
+}
+
+TEST_F(Plan, TheRequestCarriesTheSizeFlagsLayoutAndCheck) {
+    clitest::make_frames(root);
+    const struct Case {
+        const char* what;
+        std::function<void(ConvertOptions&)> options;
+        ConvertRequest request;
+        const char* pix_fmt;
+    } cases[] = {
+        {"plain", [](ConvertOptions&) {}, {0, 0, 0, format_yuv420, true}, "yuv420p"},
+        {"-s 32x16 --crop",
+         [](ConvertOptions& o) {
+             o.width = 32;
+             o.height = 16;
+             o.crop = true;
+         },
+         {flag_centre_crop, 32, 16, format_yuv420, true},
+         "yuv420p"},
+        {"--align16 -f yuv444",
+         [](ConvertOptions& o) {
+             o.align16 = true;
+             o.format = "yuv444";
+         },
+         {flag_align16, 0, 0, format_yuv444, true},
+         "yuv444p"},
+        {"--size-suffix -f rgb24: the suffix is the tool's",
+         [](ConvertOptions& o) {
+             o.size_suffix = true;
+             o.format = "rgb24";
+         },
+         {0, 0, 0, format_rgb24, true},
+         "rgb24"},
+        {"--any-dpx",
+         [](ConvertOptions& o) { o.any_dpx = true; },
+         {0, 0, 0, format_yuv420, false},
+         "yuv420p"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConvertOptions o;
+        o.inputs = {(root / "seq").u8string()};
+        o.output = (root / "out.raw").u8string();
+        c.options(o);
+        dpxcli::PlanContext context;
+        context.probe = header_shape;
+        const ConvertPlan p = dpxcli::plan_convert(o, context);
+        ASSERT_EQ(p.error, "");
+        EXPECT_EQ(p.request.flags, c.request.flags);
+        EXPECT_EQ(p.request.width, c.request.width);
+        EXPECT_EQ(p.request.height, c.request.height);
+        EXPECT_EQ(p.request.format, c.request.format);
+        EXPECT_EQ(p.request.check_layout, c.request.check_layout);
+        EXPECT_STREQ(p.layout.pix_fmt, c.pix_fmt);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// How a run's end is told: the messages for a stop or a failed frame, the
+// text or JSON summary, and the exit code, from a plan and a run summary
+// written out by hand.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "convert_report.h"
+#include "dpx2raw.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dpxcli::FrameError;
+using dpxcli::RunSummary;
+
+const std::string frames_stay =
+    "dpx2raw convert: stopped after 1 of 3 frames; the 1 frames written to out.yuv stay\n";
+const std::string not_rgb10 =
+    "dpx2raw convert: clips/a_1.dpx is not 10-bit RGB filled: bit depth 16 is not 10; --any-dpx "
+    "converts it "
+    "anyway, as the library would\n";
+const std::string text_summary =
+    "converted 3 frames 16x8 from clips/a_1.dpx .. a_3.dpx\n"
+    "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
+    "  written  576 bytes to out.yuv\n"
+    "  speed    6.0 frames/s (0.50 s)\n"
+    "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv\n";
+
+struct Case {
+    const char* what;
+    // Changes to the plain run below: three frames written whole.
+    void (*change)(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary&);
+    int exit_code;
+    std::string err, out;
+};
+
+RunSummary stopped_at(long frames, const char* input, FrameError e) {
+    RunSummary s;
+    s.frames = frames;
+    s.width = frames ? 16 : 0;
+    s.height = frames ? 8 : 0;
+    s.bytes = uint64_t(frames) * 192;
+    s.seconds = 0.5;
+    s.output = "out.yuv";
+    s.failed_input = input;
+    s.error = std::move(e);
+    return s;
+}
+
+const FrameError deep{FrameError::Kind::not_rgb10, 0, "bit depth 16 is not 10"};
+
+const Case cases[] = {
+    {"every frame", [](auto&, auto&, auto&) {}, 0, "", text_summary},
+    {"every frame, quiet", [](auto& o, auto&, auto&) { o.quiet = true; }, 0, "", ""},
+    {"every frame, as JSON", [](auto& o, auto&, auto&) { o.json = true; }, 0, "",
+     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"output)j"
+     R"j(":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"ffplay -f rawvideo -pixel_)j"
+     R"j(format yuv420p -video_size 16x8 out.yuv","width":16})j"
+     "\n"},
+    {"one frame, from another folder, to a name to quote",
+     [](auto&, auto& p, auto& s) {
+         p.frames = {"b/x_1.dpx"};
+         s.frames = 1;
+         s.bytes = 192;
+         s.output = std::string("my clip.yuv");
+     },
+     0, "",
+     "converted 1 frame 16x8 from b/x_1.dpx\n"
+     "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
+     "  written  192 bytes to my clip.yuv\n"
+     "  speed    2.0 frames/s (0.50 s)\n"
+     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 'my clip.yuv'\n"},
+    {"frames from two folders",
+     [](auto&, auto& p, auto&) {
+         p.frames = {"a/x_1.dpx", "a/x_2.dpx", "b/x_3.dpx"};
+     },
+     0, "",
+     "converted 3 frames 16x8 from a/x_1.dpx .. b/x_3.dpx\n" +
+         text_summary.substr(text_summary.find('\n') + 1)},
+    {"a frame the library fails",
+     [](auto&, auto&, auto& s) {
+         s = stopped_at(1, "clips/a_2.dpx", FrameError::library(status_short_image));
+     },
+     1,
+     "dpx2raw convert: clips/a_2.dpx: status 6 (status_short_image): the file is cut short: fewer "
+     "pixels follow "
+     "the data offset than its width and height promise\n" +
+         frames_stay,
+     ""},
+    {"a frame the library fails, as JSON",
+     [](auto& o, auto&, auto& s) {
+         o.json = true;
+         s = stopped_at(0, "clips/a_1.dpx", FrameError::library(status_write_failed));
+     },
+     1,
+     "dpx2raw convert: clips/a_1.dpx: status 7 (status_write_failed): writing the frame came up "
+     "short (is the "
+     "disk full?); the output was cut back to its last whole frame\n"
+     "dpx2raw convert: stopped after 0 of 3 frames; nothing was written to out.yuv\n",
+     R"j({"bytes":0,"error":{"input":"clips/a_1.dpx","message":"writing the frame came up short ()j"
+     R"j(is the disk full?); the output was cut back to its last whole frame","status":7,"status_)j"
+     R"j(name":"status_write_failed"},"format":"yuv420","fps":0.0,"frame_bytes":0,"frames":0,"hei)j"
+     R"j(ght":0,"output":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"","width":0})j"
+     "\n"},
+    {"the first frame has no name to go to",
+     [](auto&, auto&, auto& s) {
+         s = stopped_at(0, "clips/a_1.dpx", FrameError::library(status_not_dpx));
+         s.output = "";
+     },
+     1,
+     "dpx2raw convert: clips/a_1.dpx: status 4 (status_not_dpx): the file is not DPX: its first "
+     "bytes are "
+     "neither SDPX nor XPDS, or it is shorter than 780 bytes\n"
+     "dpx2raw convert: stopped after 0 of 3 frames; nothing was written\n",
+     ""},
+    // A refusal of the first frame is a usage error; after a frame, or
+    // after frames --resume kept, the run failed at a frame.
+    {"the first frame is not 10-bit RGB",
+     [](auto&, auto&, auto& s) { s = stopped_at(0, "clips/a_1.dpx", deep); }, 2,
+     not_rgb10 + "dpx2raw convert: stopped after 0 of 3 frames; nothing was written to out.yuv\n",
+     ""},
+    {"the first frame after the ones resumed is not 10-bit RGB",
+     [](auto&, auto& p, auto& s) {
+         p.resume = dpxcli::ResumePoint{2, 384, 0};
+         s = stopped_at(0, "clips/a_1.dpx", deep);
+     },
+     1,
+     not_rgb10 + "dpx2raw convert: stopped after 0 of 3 frames; nothing was written to out.yuv\n",
+     ""},
+    {"a later frame is not 10-bit RGB",
+     [](auto&, auto&, auto& s) { s = stopped_at(1, "clips/a_1.dpx", deep); }, 1,
+     not_rgb10 + frames_stay, ""},
+    {"a refusal in JSON reads as an unknown status",
+     [](auto& o, auto&, auto& s) {
+         o.json = true;
+         s = stopped_at(1, "clips/a_1.dpx", deep);
+     },
+     1, not_rgb10 + frames_stay,
+     R"j({"bytes":192,"error":{"input":"clips/a_1.dpx","message":"the library returned a status t)j"
+     R"j(his tool does not know","status":-1,"status_name":"unknown status"},"format":"yuv420","f)j"
+     R"j(ps":2.0,"frame_bytes":192,"frames":1,"height":8,"output":"out.yuv","pix_fmt":"yuv420p",")j"
+     R"j(seconds":0.5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 o)j"
+     R"j(ut.yuv","width":16})j"
+     "\n"},
+    // A Y4M size change was told as it happened; JSON gives it as a size mismatch.
+    {"a Y4M stream met another size",
+     [](auto& o, auto&, auto& s) {
+         o.json = true;
+         s = stopped_at(1, "clips/a_2.dpx", FrameError{FrameError::Kind::size_changed, 0, {}});
+     },
+     1, frames_stay,
+     R"j({"bytes":192,"error":{"input":"clips/a_2.dpx","message":"the frame cannot be brought to )j"
+     R"j(the requested size (give both a width and a height, neither negative)","status":8,"statu)j"
+     R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1)j"
+     R"j(,"height":8,"output":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"ffplay )j"
+     R"j(-f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv","width":16})j"
+     "\n"},
+    // Stops with no frame at fault: one line, no summary.
+    {"the reader went away",
+     [](auto& o, auto& p, auto& s) {
+         o.json = true;
+         p.to_stdout = true;
+         s.frames = 1;
+         s.output = std::string("-");
+         s.reader_gone = true;
+     },
+     1, "dpx2raw convert: the reader of standard output went away after 1 of 3 frames\n", ""},
+    {"SIGINT",
+     [](auto&, auto&, auto& s) {
+         s.frames = 1;
+         s.stop_signal = SIGINT;
+     },
+     130,
+     "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole; run "
+     "again with "
+     "--resume to continue\n",
+     ""},
+    {"SIGTERM on standard output",
+     [](auto&, auto& p, auto& s) {
+         p.to_stdout = true;
+         s.frames = 2;
+         s.output = std::string("-");
+         s.stop_signal = SIGTERM;
+     },
+     143,
+     "dpx2raw convert: interrupted (SIGTERM) after 2 of 3 frames; standard output holds them "
+     "whole\n",
+     ""},
+    {"a signal after the last frame", [](auto&, auto&, auto& s) { s.stop_signal = SIGINT; }, 0, "",
+     text_summary},
+};
+
+TEST(Report, EachEndingGivesItsMessagesSummaryAndExitCode) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dpxcli::ConvertOptions o;
+        dpxcli::ConvertPlan p;
+        p.frames = {"clips/a_1.dpx", "clips/a_2.dpx", "clips/a_3.dpx"};
+        p.target = "out.yuv";
+        RunSummary s;
+        s.frames = 3;
+        s.width = 16;
+        s.height = 8;
+        s.bytes = 576;
+        s.seconds = 0.5;
+        s.output = "out.yuv";
+        c.change(o, p, s);
+        std::ostringstream err, out;
+        EXPECT_EQ(dpxcli::report_run(p, o, s, err, out), c.exit_code);
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(out.str(), c.out);
+    }
+}
+
+}  // namespace
