@@ -106,6 +106,7 @@ std::vector<Case> cases() {
     const auto old = file_of("out.yuv", "old");
     const auto resume = set([](ConvertOptions& o) { o.resume = true; });
     const auto suffix = set([](ConvertOptions& o) { o.size_suffix = true; });
+    const auto to_stdout = set([](ConvertOptions& o) { o.output = std::string("-"); });
     return {
         // The frames, the names and the workers.
         {.what = "a folder into a new file", .frames = all4, .names = out4, .jobs = 4},
@@ -198,24 +199,21 @@ std::vector<Case> cases() {
          .error = "the output {seq/f_0003.dpx} is also an input frame"},
         // Standard output, and the options that cannot go with it.
         {.what = "-o -",
-         .options = set([](ConvertOptions& o) { o.output = "-"; }),
+         .options = to_stdout,
          .frames = all4,
          .names = {"-", "-", "-", "-"},
          .jobs = 4},
         {.what = "-o - to a terminal",
-         .options = set([](ConvertOptions& o) { o.output = "-"; }),
+         .options = to_stdout,
          .terminal = true,
          .error =
              "refusing to write raw video to a terminal: pipe it into a program or redirect it "
              "to a file"},
         {.what = "-o - --size-suffix",
-         .options = both(suffix, set([](ConvertOptions& o) { o.output = "-"; })),
+         .options = both(suffix, to_stdout),
          .error = "-o - writes to standard output, which has no name to suffix"},
         {.what = "-o - --append",
-         .options = set([](ConvertOptions& o) {
-             o.output = "-";
-             o.append = true;
-         }),
+         .options = both(to_stdout, set([](ConvertOptions& o) { o.append = true; })),
          .error = "-o - writes to standard output, which has no name to append to"},
         {.what = "--y4m -f rgb24",
          .options = set([](ConvertOptions& o) {
@@ -263,9 +261,7 @@ std::vector<Case> cases() {
          .options = both(resume, set([](ConvertOptions& o) { o.overwrite = true; })),
          .prepare = old,
          .error = resume_with},
-        {.what = "--resume with -o -",
-         .options = both(resume, set([](ConvertOptions& o) { o.output = "-"; })),
-         .error = resume_with},
+        {.what = "--resume with -o -", .options = both(resume, to_stdout), .error = resume_with},
         {.what = "--resume, no output yet",
          .options = resume,
          .frames = all4,

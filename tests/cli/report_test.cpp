@@ -31,6 +31,13 @@ const std::string text_summary =
     "  speed    6.0 frames/s (0.50 s)\n"
     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv\n";
 
+// The name as the platform's shell takes it back.
+#ifdef _WIN32
+const std::string quoted_clip = "\"my clip.yuv\"";
+#else
+const std::string quoted_clip = "'my clip.yuv'";
+#endif
+
 struct Case {
     const char* what;
     // Changes to the plain run below: three frames written whole.
@@ -74,7 +81,8 @@ const Case cases[] = {
      "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
      "  written  192 bytes to my clip.yuv\n"
      "  speed    2.0 frames/s (0.50 s)\n"
-     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 'my clip.yuv'\n"},
+     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 " +
+         quoted_clip + "\n"},
     {"frames from two folders",
      [](auto&, auto& p, auto&) {
          p.frames = {"a/x_1.dpx", "a/x_2.dpx", "b/x_3.dpx"};
