@@ -25,7 +25,7 @@ std::string view_command(const RunSummary& s, const Layout& layout) {
            std::to_string(s.width) + "x" + std::to_string(s.height) + " " + shell_quote(s.output);
 }
 
-double fps_of(const RunSummary& s) { return s.seconds > 0 ? s.frames / s.seconds : 0; }
+double fps_of(const RunSummary& s) { return s.seconds > 0 ? double(s.frames) / s.seconds : 0; }
 
 // The status the JSON summary gives an error. A Y4M size change is the
 // library's size mismatch; a frame refused as not 10-bit RGB filled has no

@@ -411,7 +411,7 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsResumePointAndWorkers) {
 
 TEST_F(Plan, TheRequestCarriesTheSizeFlagsLayoutAndCheck) {
     clitest::make_frames(root);
-    const struct Case {
+    const struct RequestCase {
         const char* what;
         std::function<void(ConvertOptions&)> options;
         ConvertRequest request;
@@ -445,7 +445,7 @@ TEST_F(Plan, TheRequestCarriesTheSizeFlagsLayoutAndCheck) {
          {0, 0, 0, format_yuv420, false},
          "yuv420p"},
     };
-    for (const Case& c : cases) {
+    for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.what);
         ConvertOptions o;
         o.inputs = {(root / "seq").u8string()};
