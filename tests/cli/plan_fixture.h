@@ -55,7 +55,9 @@ inline void make_frames(const fs::path& dir) {
         f.height = h;
         dpxtest::write_dpx(path_in(dir, name).string(), f);
     };
-    for (int i = 1; i <= 4; ++i) write("seq/f_000" + std::to_string(i) + ".dpx", 16, 8);
+    for (const char* name :
+         {"seq/f_0001.dpx", "seq/f_0002.dpx", "seq/f_0003.dpx", "seq/f_0004.dpx"})
+        write(name, 16, 8);
     write("small/g_0001.dpx", 8, 4);
     write("gap/g_0001.dpx", 16, 8);
     write("gap/g_0003.dpx", 16, 8);
