@@ -41,7 +41,7 @@ private:
 #endif
     std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
     int fd_ = -1;
-    std::string path_;  // in UTF-8, for the library
+    std::string path_;            // in UTF-8, for the library
     std::filesystem::path file_;  // the same temporary file, for the tool's own calls
     bool temporary_ = false;
 };

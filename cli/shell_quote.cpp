@@ -2,10 +2,18 @@
 
 namespace dpxcli {
 
+namespace {
+
+// The characters no POSIX shell reads as anything but themselves.
+constexpr const char* posix_plain =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    "abcdefghijklmnopqrstuvwxyz"
+    "0123456789_@%+=:,./-";
+
+}  // namespace
+
 std::string shell_quote_posix(const std::string& s) {
-    const bool plain = !s.empty() && s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                         "abcdefghijklmnopqrstuvwxyz"
-                                                         "0123456789_@%+=:,./-") == std::string::npos;
+    const bool plain = !s.empty() && s.find_first_not_of(posix_plain) == std::string::npos;
     if (plain) return s;
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

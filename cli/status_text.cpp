@@ -23,7 +23,8 @@ const char* status_name(int32_t status) {
 const char* status_sentence(int32_t status) {
     switch (status) {
         case status_input_unopened:
-            return "the input file cannot be opened for reading: it is missing, or you lack permission";
+            return "the input file cannot be opened for reading: it is missing, or you lack "
+                   "permission";
         case status_output_unopened:
             return "the output file cannot be opened for appending: check that its folder exists "
                    "and is writable";

@@ -10,7 +10,8 @@ namespace dpxcli {
 std::string y4m_header(int32_t width, int32_t height, const std::string& fps, int32_t format) {
     std::string rate = fps;
     const size_t slash = rate.find('/');
-    rate = slash == std::string::npos ? rate + ":1" : rate.substr(0, slash) + ":" + rate.substr(slash + 1);
+    rate = slash == std::string::npos ? rate + ":1"
+                                      : rate.substr(0, slash) + ":" + rate.substr(slash + 1);
     return "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) + " F" + rate +
            " Ip A1:1 C" + (format == format_yuv420 ? "420paldv" : "444") + " XCOLORRANGE=LIMITED\n";
 }
