@@ -4,6 +4,7 @@
 
 #include "common/plane_set.h"
 #include "dpx/pixel_reader.h"
+#include "dpx/row_spans.h"
 #include "geometry/scale_plane.h"
 
 namespace dpx2raw {
@@ -18,12 +19,11 @@ class FrameSink {
 public:
     FrameSink(const Kernels& k, FramePieces& out) : k_(k), out_(out) {}
 
-    // m pixels of DPX words for row r from column c on.
-    void words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian) {
+    // A span of DPX words of frame row s.row from column s.column on.
+    void words(const RowSpan& s, bool big_endian) {
         if (failed_) return;
-        const bool row_ends = c + m == out_.width();
-        place_words(r, c, w, m, big_endian);
-        if (row_ends) done(r);
+        place_words(s.row, s.column, s.words, s.count, big_endian);
+        if (s.ends_row) done(s.row);
     }
 
     // A whole frame row from three planes.
@@ -72,31 +72,22 @@ private:
 };
 
 // Keep and crop: the window's rows are read whole, and each piece is cut
-// into row segments that overlap the window's columns.
+// into the spans of its rows that overlap the window's columns.
 ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& plan,
                           FrameSink& sink) {
     const uint64_t sw = info.width;
     PixelReader reader;
     const int64_t start = int64_t(info.data_offset) + int64_t(4 * uint64_t(plan.top) * sw);
     if (ConvertStatus s = reader.open(f, start, uint64_t(plan.height) * sw); s != status_ok) return s;
-    const uint64_t left = plan.left, right = uint64_t(plan.left) + plan.width;
-    uint64_t index = 0;  // of the piece's first word, from the window's first row
+    RowSpans spans(sw, plan.left, uint64_t(plan.left) + plan.width);
     for (;;) {
         const uint8_t* words;
         size_t n;
         if (ConvertStatus s = reader.next(words, n); s != status_ok) return s;
         if (n == 0) return status_ok;
-        for (size_t off = 0; off < n;) {
-            const uint64_t row = (index + off) / sw, col = (index + off) % sw;
-            const uint64_t end = col + (n - off) < sw ? col + (n - off) : sw;
-            const uint64_t c0 = col > left ? col : left, c1 = end < right ? end : right;
-            if (c0 < c1)
-                sink.words(uint32_t(row), uint32_t(c0 - left), words + 4 * (off + (c0 - col)),
-                           size_t(c1 - c0), info.big_endian);
-            off += size_t(end - col);
-        }
+        spans.feed(words, n);
+        for (RowSpan span; spans.next(span);) sink.words(span, info.big_endian);
         if (sink.failed()) return status_write_failed;
-        index += n;
     }
 }
 
@@ -180,23 +171,20 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
     const uint64_t sw = info.width;
     PixelReader reader;
     if (ConvertStatus s = reader.open(f, info.data_offset, sw * info.height); s != status_ok) return s;
-    uint64_t index = 0;
+    RowSpans spans(sw, 0, sw);
     for (;;) {
         const uint8_t* words;
         size_t n;
         if (ConvertStatus s = reader.next(words, n); s != status_ok) return s;
         if (n == 0) break;
-        for (size_t off = 0; off < n;) {
-            const uint64_t row = (index + off) / sw, col = (index + off) % sw;
-            const size_t m = size_t(col + (n - off) < sw ? n - off : sw - col);
-            if (pass.wanted(uint32_t(row)))
-                k.unpack(words + 4 * off, m, info.big_endian, pass.source_plane(0) + col,
-                         pass.source_plane(1) + col, pass.source_plane(2) + col);
-            if (col + m == sw) pass.row_done(uint32_t(row));
-            off += m;
+        spans.feed(words, n);
+        for (RowSpan s; spans.next(s);) {
+            if (pass.wanted(s.row))
+                k.unpack(s.words, s.count, info.big_endian, pass.source_plane(0) + s.column,
+                         pass.source_plane(1) + s.column, pass.source_plane(2) + s.column);
+            if (s.ends_row) pass.row_done(s.row);
         }
         if (sink.failed()) return status_write_failed;
-        index += n;
     }
     return pass.finished() ? status_ok : status_short_image;
 }
