@@ -1,11 +1,8 @@
 #include "call/frame_stream.h"
 
-#include <cstring>
-
-#include "common/plane_set.h"
 #include "dpx/pixel_reader.h"
 #include "dpx/row_spans.h"
-#include "geometry/scale_plane.h"
+#include "geometry/stream_scaler.h"
 
 namespace dpx2raw {
 
@@ -91,83 +88,12 @@ ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& pl
     }
 }
 
-// Scaling: each source row that an output row still needs is unpacked and
-// scaled across once into one of two row slots (the two rows an output row
-// blends are consecutive, so they never share a slot); each output row is
-// made as soon as its rows are in.
-class ScalePass {
-public:
-    ScalePass(const Kernels& k, const DpxInfo& info, const FramePlan& plan, FrameSink& sink)
-        : k_(k), sink_(sink), sw_(info.width), sh_(info.height), dw_(plan.width), dh_(plan.height) {
-        sy_ = scale_step(sh_, dh_);
-    }
-
-    ConvertStatus allocate() {
-        if (ConvertStatus s = make_column_taps(sw_, dw_, taps_); s != status_ok) return s;
-        // Each plane's rows on cache lines. In 64 bits: a source width near
-        // 2^32 would wrap a 32-bit size_t into a small stride.
-        const uint64_t src_stride = (uint64_t(sw_) + hscale_row_pad + 63) / 64 * 64;
-        const uint64_t dw_stride = (uint64_t(dw_) + 63) / 64 * 64;
-        src_ = try_alloc_lines(3 * src_stride);
-        rows_ = try_alloc_lines(9 * dw_stride);  // two slots and the blend, 3 planes each
-        if (!src_ || !rows_) return status_no_memory;
-        src_stride_ = size_t(src_stride), dw_stride_ = size_t(dw_stride);
-        // The SIMD pass may read the pad; it only ever gets weight 0, but
-        // it should not be uninitialised memory all the same.
-        for (int p = 0; p < 3; ++p) std::memset(source_plane(p) + sw_, 0, hscale_row_pad);
-        return status_ok;
-    }
-
-    // Only rows at or below the pending output row's top row are still used.
-    bool wanted(uint32_t y) const { return oy_ < dh_ && y >= walk_.at; }
-    uint8_t* source_plane(int p) { return src_.data + size_t(p) * src_stride_; }
-
-    void row_done(uint32_t y) {
-        if (!wanted(y)) return;
-        uint8_t* slot = this->slot(y % 2);
-        k_.hscale(source_plane(0), src_stride_, 3, sw_, taps_, slot, dw_stride_, dw_);
-        while (oy_ < dh_ && walk_.at <= y && (walk_.far == 0 || walk_.at + 1 <= y)) emit();
-    }
-
-    bool finished() const { return oy_ == dh_; }
-
-private:
-    uint8_t* slot(uint32_t i) { return rows_.data + size_t(i) * 3 * dw_stride_; }
-
-    void emit() {
-        const uint8_t* top = slot(walk_.at % 2);
-        const uint8_t* plane[3];
-        if (walk_.far == 0) {  // the bottom row has weight 0: the top row is the result
-            for (int p = 0; p < 3; ++p) plane[p] = top + size_t(p) * dw_stride_;
-        } else {
-            const uint8_t* bottom = slot((walk_.at + 1) % 2);
-            uint8_t* blend = slot(2);
-            for (int p = 0; p < 3; ++p) {
-                const size_t o = size_t(p) * dw_stride_;
-                k_.vblend(top + o, bottom + o, uint32_t(walk_.far), blend + o, dw_);
-                plane[p] = blend + o;
-            }
-        }
-        sink_.planes(oy_, plane[0], plane[1], plane[2]);
-        ++oy_;
-        walk_.step(sy_);  // the vertical walk of scale_plane
-    }
-
-    const Kernels& k_;
-    FrameSink& sink_;
-    uint32_t sw_, sh_, dw_, dh_;
-    ScaleStep sy_;
-    ColumnTaps taps_;
-    size_t src_stride_ = 0, dw_stride_ = 0;
-    LineBuffer src_, rows_;
-    uint32_t oy_ = 0;
-    AxisWalk walk_;  // at = ys, far = wb
-};
-
+// Scaling: source rows go to the scaler as they are read, and each output
+// row goes to the sink as soon as the scaler has it.
 ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, const FramePlan& plan,
                          FrameSink& sink) {
-    ScalePass pass(k, info, plan, sink);
-    if (ConvertStatus s = pass.allocate(); s != status_ok) return s;
+    StreamScaler scaler(k.hscale, k.vblend, info.width, info.height, plan.width, plan.height);
+    if (ConvertStatus s = scaler.allocate(); s != status_ok) return s;
     const uint64_t sw = info.width;
     PixelReader reader;
     if (ConvertStatus s = reader.open(f, info.data_offset, sw * info.height); s != status_ok) return s;
@@ -178,15 +104,17 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
         if (ConvertStatus s = reader.next(words, n); s != status_ok) return s;
         if (n == 0) break;
         spans.feed(words, n);
-        for (RowSpan s; spans.next(s);) {
-            if (pass.wanted(s.row))
-                k.unpack(s.words, s.count, info.big_endian, pass.source_plane(0) + s.column,
-                         pass.source_plane(1) + s.column, pass.source_plane(2) + s.column);
-            if (s.ends_row) pass.row_done(s.row);
+        for (RowSpan span; spans.next(span);) {
+            if (scaler.wanted(span.row))
+                k.unpack(span.words, span.count, info.big_endian, scaler.source_plane(0) + span.column,
+                         scaler.source_plane(1) + span.column, scaler.source_plane(2) + span.column);
+            if (!span.ends_row) continue;
+            scaler.take(span.row);
+            for (ScaledRow row; scaler.next(row);) sink.planes(row.y, row.plane[0], row.plane[1], row.plane[2]);
         }
         if (sink.failed()) return status_write_failed;
     }
-    return pass.finished() ? status_ok : status_short_image;
+    return scaler.finished() ? status_ok : status_short_image;
 }
 
 }  // namespace
