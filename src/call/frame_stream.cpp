@@ -3,6 +3,7 @@
 #include "dpx/pixel_reader.h"
 #include "dpx/row_spans.h"
 #include "geometry/stream_scaler.h"
+#include "overlay/logo.h"
 
 namespace dpx2raw {
 
@@ -14,7 +15,8 @@ namespace {
 // rows that follow what went out.
 class FrameSink {
 public:
-    FrameSink(const Kernels& k, FramePieces& out) : k_(k), out_(out) {}
+    FrameSink(const Kernels& k, FramePieces& out)
+        : k_(k), out_(out), marks_(out.format() >= format_rgb24 ? Marks() : Marks(out.width(), out.height())) {}
 
     // A span of DPX words of frame row s.row from column s.column on.
     void words(const RowSpan& s, bool big_endian) {
@@ -59,12 +61,15 @@ private:
                        Chroma::even);
     }
 
+    // The row's luma gets its marks before the row goes on to the output.
     void done(uint32_t r) {
+        if (marks_.on(r)) marks_.burn(out_.row(0, r), r);
         if (!out_.row_done(r)) failed_ = true;
     }
 
     const Kernels& k_;
     FramePieces& out_;
+    const Marks marks_;
     bool failed_ = false;
 };
 

@@ -8,7 +8,6 @@
 #include "common/output_format.h"
 #include "common/plane_set.h"
 #include "encode/frame_writer.h"
-#include "overlay/logo.h"
 
 namespace dpx2raw {
 
@@ -102,13 +101,6 @@ size_t FramePieces::buffer_bytes(int p) const {
     return size_t(plane < most ? plane : most);
 }
 
-// The marks sit in the luma alone, so RGB24 has none.
-void FramePieces::mark(uint32_t first_row, uint32_t end_row) {
-    if (format_ >= format_rgb24) return;
-    apply_logo([](void* f, uint32_t r) { return static_cast<FramePieces*>(f)->row(0, r); }, this, width_,
-               height_, first_row, end_row);
-}
-
 // Row r of plane p is made: what the plane holds up to the last multiple of
 // write_unit in the file (all of it after its last row) goes to its place,
 // and the rest moves to the front of the buffer.
@@ -118,10 +110,6 @@ bool FramePieces::place(int p, uint32_t r) {
     const uint64_t to = r + 1 == pl.rows ? start + made : (start + made) / write_unit * write_unit;
     if (to <= start + pl.written) return true;
     const uint64_t upto = to - start;
-    if (p == 0) {
-        mark(marked_, r + 1);
-        marked_ = r + 1;
-    }
     uint8_t* buffer = blocks_[pl.first_block].data;
     wrote_ = true;
     if (!writer_->write_at(int64_t(start + pl.written), buffer, upto - pl.written)) return false;
@@ -142,7 +130,6 @@ bool FramePieces::row_done(uint32_t r) {
 
 bool FramePieces::finish(std::FILE* out) {
     if (placing()) return true;
-    mark(0, planes_[0].rows);
     for (int p = 0; p < plane_count_; ++p) {
         const Plane& pl = planes_[p];
         for (size_t b = 0; b < pl.blocks; ++b) {

@@ -25,6 +25,7 @@ public:
     ConvertStatus allocate(uint32_t width, uint32_t height, int32_t format, std::FILE* out, int64_t at);
 
     uint32_t width() const { return width_; }
+    uint32_t height() const { return height_; }
     int32_t format() const { return format_; }
 
     // Row r of plane p, in the layout's order: for RGB24 plane 0 only (its
@@ -36,12 +37,12 @@ public:
         return blocks_[pl.first_block + r / pl.rows_per_block].data + size_t(r % pl.rows_per_block) * pl.row_bytes;
     }
 
-    // Frame row r (and the chroma made with it) is complete; what it takes
-    // past a 64 KiB multiple of the file gets its marks and is written.
+    // Frame row r (and the chroma made with it) is complete, marks and
+    // all; what it takes past a 64 KiB multiple of the file is written.
     // False if a write failed.
     bool row_done(uint32_t r);
 
-    // Writes a held frame, with its marks, to out. False if a write failed.
+    // Writes a held frame to out. False if a write failed.
     bool finish(std::FILE* out);
 
     // Whether any byte may have reached the output.
@@ -59,14 +60,12 @@ private:
     size_t block_bytes(int p, uint32_t first_row) const;
     size_t buffer_bytes(int p) const;
     bool place(int p, uint32_t r);
-    void mark(uint32_t first_row, uint32_t end_row);
 
     uint32_t width_ = 0, height_ = 0;
     int32_t format_ = 0;
     int64_t at_ = 0;
     std::unique_ptr<PositionalWriter> writer_;
     bool wrote_ = false;
-    uint32_t marked_ = 0;  // luma rows that carry their marks, when placing
     Plane planes_[3];
     int plane_count_ = 0;
     size_t block_count_ = 0;
