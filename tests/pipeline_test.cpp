@@ -12,6 +12,7 @@
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
 #include "encode/frame_writer.h"
+#include "encode/held_frame.h"
 #include "encode/ycbcr.h"
 #include "geometry/frame_size.h"
 #include "overlay/logo.h"
@@ -171,8 +172,10 @@ TEST_F(Pipeline, FileCutWhileReadGivesShortImage) {
     f.reset();
     std::filesystem::resize_file(in, 2048 + 4 * 300 * 200);
     f = open_file(in.c_str(), "rb");
-    FramePieces frame;
-    ASSERT_EQ(frame.allocate(300, 300, format_yuv444, nullptr, 0), status_ok);
+    FrameLayout layout;
+    ASSERT_EQ(lay_out_frame(300, 300, format_yuv444, layout), status_ok);
+    HeldFrame frame(nullptr);
+    ASSERT_EQ(frame.allocate(layout), status_ok);
     for (FramePlan::Kind kind : {FramePlan::keep, FramePlan::scale}) {
         const FramePlan plan{kind, 300, 300, 0, 0};
         EXPECT_EQ(stream_frame(best_kernels(), f.get(), info, plan, frame), status_short_image);

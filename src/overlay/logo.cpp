@@ -39,10 +39,11 @@ void blend_row(const MarkBox& box, uint8_t* y, uint32_t r, Drawn drawn) {
 
 Marks::Marks(uint32_t width, uint32_t height) {
     if (width > 352 && height > 288)
-        logo_ = place(width, height, &corner_logo[0][0], corner_logo_rows, corner_logo_columns, logo_stride,
-                      10, 10);
+        logo_ = place(width, height, &corner_logo[0][0], corner_logo_rows, corner_logo_columns,
+                      logo_stride, 10, 10);
     if (width > 1279 && height > 719)
-        badge_ = place(width, height, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride, 45, 10);
+        badge_ = place(width, height, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride,
+                       45, 10);
     uint32_t first = UINT32_MAX, end = 0;
     for (const MarkBox& box : {logo_, badge_})
         if (box.rows > 0) first = std::min(first, box.top), end = std::max(end, box.top + box.rows);

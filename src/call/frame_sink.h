@@ -1,0 +1,51 @@
+#pragma once
+// Where the samples of frame row r, column c go, per layout: converted by
+// the call's kernels straight into the output frame's rows. Rows arrive in
+// order; each one finished gets its marks and is handed on, which may write
+// it out. After a failed write nothing more is made: a placed plane's
+// buffer holds only the rows that follow what went out.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "call/kernels.h"
+#include "dpx/row_spans.h"
+#include "encode/output_frame.h"
+#include "overlay/logo.h"
+
+namespace dpx2raw {
+
+class FrameSink {
+public:
+    FrameSink(const Kernels& k, OutputFrame& out);
+
+    // A span of DPX words of frame row s.row from column s.column on.
+    void words(const RowSpan& s, bool big_endian) {
+        if (failed_) return;
+        place_words(s.row, s.column, s.words, s.count, big_endian);
+        if (s.ends_row) done(s.row);
+    }
+
+    // A whole frame row from three planes of R, G, B.
+    void planes(uint32_t r, const uint8_t* p0, const uint8_t* p1, const uint8_t* p2);
+
+    bool failed() const { return failed_; }
+
+private:
+    void place_words(uint32_t r, uint32_t c, const uint8_t* w, size_t m, bool big_endian);
+
+    // The row's luma gets its marks before the row goes on to the output.
+    void done(uint32_t r) {
+        if (marks_.on(r)) marks_.burn(out_.row(0, r), r);
+        if (!out_.row_done(r)) failed_ = true;
+    }
+
+    const Kernels& k_;
+    OutputFrame& out_;
+    const int32_t format_;
+    const size_t width_;
+    const Marks marks_;
+    bool failed_ = false;
+};
+
+}  // namespace dpx2raw
