@@ -27,31 +27,4 @@ ConvertStatus StreamScaler::allocate() {
     return status_ok;
 }
 
-void StreamScaler::take(uint32_t y) {
-    if (!wanted(y)) return;
-    hscale_(source_plane(0), src_stride_, 3, sw_, taps_, slot(y % 2), dw_stride_, dw_);
-    taken_ = uint64_t(y) + 1;
-}
-
-bool StreamScaler::next(ScaledRow& row) {
-    // The top row must be in, and the bottom one too unless its weight is 0.
-    if (oy_ >= dh_ || walk_.at >= taken_ || (walk_.far != 0 && walk_.at + 1 >= taken_)) return false;
-    const uint8_t* top = slot(walk_.at % 2);
-    row.y = oy_;
-    if (walk_.far == 0) {  // the bottom row has weight 0: the top row is the result
-        for (int p = 0; p < 3; ++p) row.plane[p] = top + size_t(p) * dw_stride_;
-    } else {
-        const uint8_t* bottom = slot((walk_.at + 1) % 2);
-        uint8_t* blend = slot(2);
-        for (int p = 0; p < 3; ++p) {
-            const size_t o = size_t(p) * dw_stride_;
-            vblend_(top + o, bottom + o, uint32_t(walk_.far), blend + o, dw_);
-            row.plane[p] = blend + o;
-        }
-    }
-    ++oy_;
-    walk_.step(sy_);  // the vertical walk of scale_plane
-    return true;
-}
-
 }  // namespace dpx2raw

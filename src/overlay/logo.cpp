@@ -27,11 +27,13 @@ MarkBox place(uint32_t width, uint32_t height, const int32_t* cells, int32_t row
 
 // Blends every drawn cell of the box's row at half strength: (p + v) >> 1
 // lightens without ever overflowing a byte.
+// The box is read once: a byte store could alias it.
 template <class Drawn>
 void blend_row(const MarkBox& box, uint8_t* y, uint32_t r, Drawn drawn) {
     uint8_t* p = y + box.left;
     const int32_t* row = box.cells + size_t(r - box.top) * box.stride;
-    for (uint32_t c = 0; c < box.columns; ++c)
+    const uint32_t columns = box.columns;
+    for (uint32_t c = 0; c < columns; ++c)
         if (drawn(row[c])) p[c] = uint8_t((p[c] + uint32_t(row[c])) >> 1);
 }
 
