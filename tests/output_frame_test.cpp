@@ -83,11 +83,14 @@ bool fill(OutputFrame& f, After after) {
     const FrameLayout& l = f.layout();
     for (uint32_t r = 0; r < l.plane[0].rows; ++r) {
         const int64_t c = l.chroma_row(r);
+        const FrameRows rows = f.rows(r);
+        EXPECT_EQ(rows.cb == nullptr, c < 0) << r;
+        EXPECT_EQ(rows.cr == nullptr, c < 0) << r;
+        uint8_t* const to[3] = {rows.y, rows.cb, rows.cr};
         for (int p = 0; p < l.planes; ++p) {
             const uint32_t row = p == 0 ? r : uint32_t(c);
             if (p > 0 && c < 0) continue;
-            uint8_t* d = f.row(p, row);
-            for (size_t k = 0; k < l.plane[p].row_bytes; ++k) d[k] = pattern(p, row, k);
+            for (size_t k = 0; k < l.plane[p].row_bytes; ++k) to[p][k] = pattern(p, row, k);
         }
         if (!f.row_done(r)) return false;
         after(r);

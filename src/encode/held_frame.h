@@ -22,10 +22,10 @@ public:
 
     ConvertStatus allocate(const FrameLayout& layout) override;
 
-    uint8_t* row(int p, uint32_t r) const override {
-        const Plane& pl = planes_[p];
-        return blocks_[pl.first_block + r / pl.rows_per_block].data +
-               size_t(r % pl.rows_per_block) * layout_.plane[p].row_bytes;
+    FrameRows rows(uint32_t r) const override {
+        const int64_t c = layout_.chroma_row(r);
+        if (c < 0) return {plane_row(0, r), nullptr, nullptr};
+        return {plane_row(0, r), plane_row(1, uint32_t(c)), plane_row(2, uint32_t(c))};
     }
 
     bool row_done(uint32_t) override { return true; }
@@ -36,6 +36,11 @@ private:
         uint32_t rows_per_block = 1;
         size_t first_block = 0, blocks = 0;
     };
+    uint8_t* plane_row(int p, uint32_t r) const {
+        const Plane& pl = planes_[p];
+        return blocks_[pl.first_block + r / pl.rows_per_block].data +
+               size_t(r % pl.rows_per_block) * layout_.plane[p].row_bytes;
+    }
     size_t block_bytes(int p, size_t b) const;
 
     std::FILE* out_;

@@ -14,6 +14,15 @@
 
 namespace dpx2raw {
 
+// The rows frame row r writes: its luma row (RGB24: its one interleaved
+// row) and the chroma rows made with it, null when it makes none (RGB24,
+// odd rows of I420).
+struct FrameRows {
+    uint8_t* y;
+    uint8_t* cb;
+    uint8_t* cr;
+};
+
 class OutputFrame {
 public:
     virtual ~OutputFrame() = default;
@@ -21,9 +30,10 @@ public:
     // The memory for a frame of this layout: status_ok or status_no_memory.
     virtual ConvertStatus allocate(const FrameLayout& layout) = 0;
 
-    // Row r of plane p, layout().plane[p].row_bytes long: the current frame
-    // row, or the chroma row made with it.
-    virtual uint8_t* row(int p, uint32_t r) const = 0;
+    // Where frame row r goes, each row layout().plane[p].row_bytes long;
+    // valid until row_done(r). One call for all three: it runs on every
+    // span of every row.
+    virtual FrameRows rows(uint32_t r) const = 0;
 
     // Frame row r, and its chroma row, are complete. False if a write failed;
     // nothing more is made then.

@@ -23,10 +23,10 @@ public:
 
     ConvertStatus allocate(const FrameLayout& layout) override;
 
-    // A plane's buffer holds its rows from the first byte not yet out.
-    uint8_t* row(int p, uint32_t r) const override {
-        const Plane& pl = planes_[p];
-        return pl.buffer.data + size_t(uint64_t(r) * layout_.plane[p].row_bytes - pl.written);
+    FrameRows rows(uint32_t r) const override {
+        const int64_t c = layout_.chroma_row(r);
+        if (c < 0) return {plane_row(0, r), nullptr, nullptr};
+        return {plane_row(0, r), plane_row(1, uint32_t(c)), plane_row(2, uint32_t(c))};
     }
 
     bool row_done(uint32_t r) override;
@@ -37,6 +37,11 @@ private:
         LineBuffer buffer;
         uint64_t written = 0;  // bytes of the plane out
     };
+    // A plane's buffer holds its rows from the first byte not yet out.
+    uint8_t* plane_row(int p, uint32_t r) const {
+        const Plane& pl = planes_[p];
+        return pl.buffer.data + size_t(uint64_t(r) * layout_.plane[p].row_bytes - pl.written);
+    }
     bool place(int p, uint32_t r);
 
     int64_t at_ = 0;
