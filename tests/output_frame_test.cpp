@@ -66,7 +66,7 @@ TEST(FrameLayout, TheChromaRowEachFrameRowMakes) {
 }
 
 // The byte that column k of row r of plane p gets, and the frame those make.
-uint8_t pattern(int p, uint32_t r, size_t k) { return uint8_t(p * 89 + r * 7 + k * 3 + (k >> 8)); }
+uint8_t pattern(int p, uint32_t r, size_t k) { return uint8_t(size_t(p) * 89 + r * 7 + k * 3 + (k >> 8)); }
 
 std::vector<uint8_t> expected(const FrameLayout& l) {
     std::vector<uint8_t> v;

@@ -25,7 +25,8 @@ std::vector<uint8_t> whole(const std::vector<uint8_t>& src, const Size& z) {
     const size_t in = size_t(z.sw) * z.sh, out = size_t(z.dw) * z.dh;
     std::vector<uint8_t> dst(3 * out);
     for (int p = 0; p < 3; ++p)
-        scale_plane(src.data() + p * in, dst.data() + p * out, z.sw, z.sh, z.dw, z.dh, z.sw, z.dw);
+        scale_plane(src.data() + size_t(p) * in, dst.data() + size_t(p) * out, z.sw, z.sh, z.dw, z.dh,
+                    z.sw, z.dw);
     return dst;
 }
 
@@ -42,14 +43,15 @@ std::vector<uint8_t> streamed(const Kernels& k, const std::vector<uint8_t>& src,
     for (uint32_t y = 0; y < z.sh; ++y) {
         if (scaler.wanted(y))
             for (int p = 0; p < 3; ++p)
-                std::memcpy(scaler.source_plane(p), src.data() + p * in + size_t(y) * z.sw, z.sw);
+                std::memcpy(scaler.source_plane(p), src.data() + size_t(p) * in + size_t(y) * z.sw,
+                            z.sw);
         scaler.take(y);
         for (ScaledRow row; scaler.next(row); walk.step(step)) {
             EXPECT_EQ(row.y, next_y++);
             // Ready once its bottom row is in (its top row, when that has all the weight).
             EXPECT_EQ(y, walk.far == 0 ? walk.at : walk.at + 1) << "output row " << row.y;
             for (int p = 0; p < 3; ++p)
-                std::memcpy(dst.data() + p * out + size_t(row.y) * z.dw, row.plane[p], z.dw);
+                std::memcpy(dst.data() + size_t(p) * out + size_t(row.y) * z.dw, row.plane[p], z.dw);
         }
     }
     EXPECT_EQ(next_y, z.dh);
