@@ -231,6 +231,43 @@ TEST_F(Convert, APipeInputGives5WithItsDataUnread) {
     EXPECT_FALSE(file_exists(path("o.yuv")));
 }
 
+// A pipe cannot be cut back, so the frame is held and goes out whole at the
+// end: the same bytes, marks included, as a file gets in placed pieces.
+TEST_F(Convert, APipeOutputGetsTheBytesAFileGets) {
+    const struct {
+        uint32_t w, h;
+        int32_t flags, th, tw, format;
+    } cases[] = {
+        {1400, 760, 0, 0, 0, format_yuv420},       // both marks
+        {1280, 720, 0, 0, 0, format_yuv444},
+        {640, 480, 0, 0, 0, format_rgb24},
+        {1500, 800, 0, 733, 1291, format_yuv420},  // scaled, odd sizes
+        {1500, 800, flag_centre_crop, 721, 1283, format_yuv444},
+        {3, 5, 0, 0, 0, format_yuv420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.tw) + "x" +
+                     std::to_string(c.th) + " format " + std::to_string(c.format));
+        const std::string in = small_dpx("in.dpx", true, c.w, c.h), file = path("o.raw");
+        std::remove(file.c_str());
+        ASSERT_EQ(call_convert(in, file, c.flags, c.th, c.tw, c.format).status, status_ok);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        std::vector<uint8_t> piped;
+        std::thread reader([&] {
+            uint8_t buf[1 << 16];
+            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) piped.insert(piped.end(), buf, buf + n);
+        });
+        const CallResult r =
+            call_convert(in, "/proc/self/fd/" + std::to_string(fds[1]), c.flags, c.th, c.tw, c.format);
+        close(fds[1]);
+        reader.join();
+        close(fds[0]);
+        EXPECT_EQ(r.status, status_ok);
+        EXPECT_EQ(piped, read_bytes(file));
+    }
+}
+
 // A header claiming more than a file system can seek over is a short
 // regular file, not a stream that cannot seek.
 TEST_F(Convert, AClaimBeyondTheLargestFileGives6) {

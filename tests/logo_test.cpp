@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <random>
 
+#include "overlay/logo.h"
 #include "overlay/masks.h"
 #include "reference/colour.h"
 #include "reference/logo.h"
@@ -136,6 +137,36 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
                 ASSERT_EQ(hd.plane(0)[size_t(720 - 85 + r) * 1280 + 1280 - 84 + c],
                           (255 + hd_badge[r][c]) >> 1);
             }
+}
+
+// The streaming pass marks each luma row as it is finished, and skips the
+// rows no mark covers: those are exactly the rows of the two boxes, and a
+// row burnt on its own gets what the whole frame's pass gives it.
+TEST(Marks, RowsCoveredAndEachRowOnItsOwn) {
+    const struct {
+        uint32_t w, h;
+        int logo_top, badge_top;  // -1 for none
+    } cases[] = {
+        {352, 288, -1, -1}, {353, 289, 239, -1}, {1279, 720, 670, -1},
+        {1280, 720, 670, 635}, {1920, 1080, 1030, 995}, {1280, 4000, 3950, 3915},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const Marks marks(c.w, c.h);
+        EXPECT_FALSE(Marks().on(0));
+        const std::vector<uint8_t> want = expected_luma(std::vector<uint8_t>(size_t(c.w) * c.h, 40), int(c.w),
+                                                        int(c.h));
+        for (uint32_t r = 0; r < c.h; ++r) {
+            const int64_t at = r;
+            const bool logo = c.logo_top >= 0 && at >= c.logo_top && at < c.logo_top + 40;
+            const bool badge = c.badge_top >= 0 && at >= c.badge_top && at < c.badge_top + 40;
+            ASSERT_EQ(marks.on(r), logo || badge) << "row " << r;
+            std::vector<uint8_t> row(c.w, 40);
+            if (marks.on(r)) marks.burn(row.data(), r);
+            ASSERT_TRUE(std::equal(row.begin(), row.end(), want.begin() + std::ptrdiff_t(r * c.w)))
+                << "row " << r;
+        }
+    }
 }
 
 class ConvertLogo : public TempDirTest {

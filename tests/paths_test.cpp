@@ -12,6 +12,7 @@
 #endif
 
 #include "common/file.h"
+#include "common/utf8.h"
 #include "test_util.h"
 
 using namespace dpxtest;

@@ -11,6 +11,7 @@
 #include "call/frame_stream.h"
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
+#include "encode/held_frame.h"
 #include "reference/pipeline.h"
 #include "test_util.h"
 
@@ -158,8 +159,10 @@ TEST_F(Pipeline, FileCutWhileReadGivesShortImage) {
     f.reset();
     std::filesystem::resize_file(in, 2048 + 4 * 300 * 200);
     f = open_file(in.c_str(), "rb");
-    FramePieces frame;
-    ASSERT_EQ(frame.allocate(300, 300, format_yuv444, nullptr, 0), status_ok);
+    FrameLayout layout;
+    ASSERT_EQ(lay_out_frame(300, 300, format_yuv444, layout), status_ok);
+    HeldFrame frame(nullptr);
+    ASSERT_EQ(frame.allocate(layout), status_ok);
     for (FramePlan::Kind kind : {FramePlan::keep, FramePlan::scale}) {
         const FramePlan plan{kind, 300, 300, 0, 0};
         EXPECT_EQ(stream_frame(best_kernels(), f.get(), info, plan, frame), status_short_image);

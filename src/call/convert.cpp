@@ -9,6 +9,9 @@
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
+#include "encode/frame_layout.h"
+#include "encode/held_frame.h"
+#include "encode/placed_frame.h"
 #include "geometry/frame_size.h"
 
 namespace dpx2raw {
@@ -16,7 +19,7 @@ namespace dpx2raw {
 namespace {
 
 // Settles the frame: keep, a centred window or a scale, with the statuses
-// and their order of the whole-frame reference (reference::resize_frame).
+// and their order of the plane-by-plane pipeline (crop_centre, resize_frame).
 ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t target_height,
                          int32_t flags, FramePlan& plan) {
     const SizeDecision size =
@@ -37,6 +40,27 @@ ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t targ
     if (uint64_t(info.width) * info.height == 0) return status_size_mismatch;
     plan = {FramePlan::scale, w, h, 0, 0};
     return status_ok;
+}
+
+// A file that can be cut back gets each piece of rows in its place as soon
+// as it is made; a stream that cannot (a pipe) gets the frame only once it
+// is whole, so a failure leaves nothing there. Both live here, so choosing
+// costs no allocation.
+ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& info,
+                         const FramePlan& plan, int32_t format, std::FILE* out, int64_t old_length) {
+    FrameLayout layout;
+    if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok) return s;
+    PlacedFrame placed;
+    HeldFrame held(out);
+    const bool placing = old_length >= 0 && placed.open(out, old_length);
+    OutputFrame& frame = placing ? static_cast<OutputFrame&>(placed) : held;
+    ConvertStatus s = frame.allocate(layout);
+    if (s == status_ok) s = stream_frame(kernels, in, info, plan, frame);
+    if (s == status_ok && !frame.finish()) s = status_write_failed;
+    // Keep the sequence frame-aligned: a partial frame would shift every
+    // frame appended after it.
+    if (s != status_ok && frame.wrote() && old_length >= 0) truncate_file(out, old_length);
+    return s;
 }
 
 }  // namespace
@@ -87,20 +111,9 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // reported: no frame the caller could not describe is written.
     if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX)) return status_size_mismatch;
 
-    // A file that can be cut back gets each block of rows in its place as
-    // soon as it is made; a stream that cannot (a pipe) gets the frame only
-    // once it is whole, so a failure leaves nothing there.
-    FramePieces frame;
-    ConvertStatus s =
-        frame.allocate(plan.width, plan.height, format, old_length >= 0 ? out.get() : nullptr, old_length);
-    if (s == status_ok) s = stream_frame(kernels, in.get(), info, plan, frame);
-    if (s == status_ok && !frame.finish(out.get())) s = status_write_failed;
-    if (s != status_ok) {
-        // Keep the sequence frame-aligned: a partial frame would shift every
-        // frame appended after it.
-        if (frame.wrote() && old_length >= 0) truncate_file(out.get(), old_length);
+    if (ConvertStatus s = stream_out(kernels, in.get(), info, plan, format, out.get(), old_length);
+        s != status_ok)
         return s;
-    }
     if (out_width) *out_width = int32_t(plan.width);
     if (out_height) *out_height = int32_t(plan.height);
     return status_ok;

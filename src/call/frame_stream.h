@@ -1,15 +1,14 @@
 #pragma once
-// One pass from the DPX image data to the finished output frame in memory:
-// pieces of words are read, unpacked, cut or scaled, converted and placed
-// straight into the frame's layout, so nothing the size of the source is
-// ever held.
+// One pass from the DPX image data to the output frame: pieces of words are
+// read, unpacked, cut or scaled, converted, marked and placed straight into
+// the frame's layout, so nothing the size of the source is ever held.
 
 #include <cstdint>
 #include <cstdio>
 
 #include "call/kernels.h"
 #include "dpx/dpx_reader.h"
-#include "encode/frame_pieces.h"
+#include "encode/output_frame.h"
 
 namespace dpx2raw {
 
@@ -24,6 +23,6 @@ struct FramePlan {
 // file shrank while read), status_seek_failed, status_no_memory or, when out
 // streams its rows, status_write_failed.
 ConvertStatus stream_frame(const Kernels& k, std::FILE* f, const DpxInfo& info,
-                           const FramePlan& plan, FramePieces& out);
+                           const FramePlan& plan, OutputFrame& out);
 
 }  // namespace dpx2raw

@@ -1,6 +1,7 @@
 #pragma once
 // Owned C streams with 64-bit positions on every platform (long is 32-bit on
-// Windows, so plain fseek/ftell would fail past 2 GiB).
+// Windows, so plain fseek/ftell would fail past 2 GiB). One interface, built
+// from file_posix.cpp or file_win32.cpp.
 
 #include <cstdint>
 #include <cstdio>
@@ -19,10 +20,6 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // are not UTF-8: a name in the ANSI code page) goes to fopen as it stands.
 // Elsewhere paths are bytes and go to fopen unchanged.
 File open_file(const char* path, const char* mode);
-
-// True when s is well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing past U+10FFFF) and holds at least one byte above 0x7F.
-bool is_utf8_beyond_ascii(const char* s);
 
 // Opens a file for reading without waiting: fopen on a FIFO would block
 // until some writer opens it, and the host with it.
@@ -60,11 +57,8 @@ public:
 
 private:
     bool ok_ = false;
-#if defined(_WIN32)
-    void* handle_ = nullptr;
-#else
-    int fd_ = -1, flags_ = 0;
-#endif
+    intptr_t handle_ = -1;  // the descriptor, or on Windows the handle under it
+    int flags_ = 0;         // the descriptor's status flags to restore (POSIX)
 };
 
 }  // namespace dpx2raw

@@ -5,10 +5,9 @@
 namespace dpx2raw::reference {
 
 void apply_logo(PlaneSet& frame) {
-    dpx2raw::apply_logo([](void* f, uint32_t r) {
-        PlaneSet& s = *static_cast<PlaneSet*>(f);
-        return s.plane(0) + size_t(r) * s.width;
-    }, &frame, frame.width, frame.height, 0, frame.height);
+    const Marks marks(frame.width, frame.height);
+    for (uint32_t r = 0; r < frame.height; ++r)
+        if (marks.on(r)) marks.burn(frame.plane(0) + size_t(r) * frame.width, r);
 }
 
 }  // namespace dpx2raw::reference

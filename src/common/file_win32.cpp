@@ -1,0 +1,98 @@
+// The stream helpers on Windows: UTF-8 paths through the wide C runtime,
+// 64-bit positions through the _i64 calls (long is 32 bits here), reads and
+// positional writes straight through the handle under the C runtime's
+// descriptor.
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <windows.h>
+
+#include <new>
+
+#include "common/file.h"
+#include "common/utf8.h"
+
+namespace dpx2raw {
+
+namespace {
+
+int seek64(std::FILE* f, int64_t off, int whence) { return _fseeki64(f, off, whence); }
+
+// Whether h, from _get_osfhandle, is a handle: -1 is none, -2 a descriptor
+// not tied to a stream of its own.
+bool is_handle(intptr_t h) { return h != -1 && h != -2; }
+
+}  // namespace
+
+File open_file(const char* path, const char* mode) {
+    if (!is_utf8_beyond_ascii(path)) return File(std::fopen(path, mode));
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (n <= 0) return nullptr;
+    std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[size_t(n)]);
+    wchar_t wmode[8] = {};
+    for (size_t i = 0; mode[i] && i + 1 < sizeof wmode / sizeof wmode[0]; ++i) wmode[i] = wchar_t(mode[i]);
+    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), n) != n) return nullptr;
+    return File(_wfopen(wide.get(), wmode));
+}
+
+File open_input(const char* path) { return open_file(path, "rb"); }
+
+FileKind file_kind(std::FILE* f) {
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0) return FileKind::other;
+    const int m = int(st.st_mode & _S_IFMT);
+    return m == _S_IFREG ? FileKind::regular : m == _S_IFDIR ? FileKind::directory : m == _S_IFIFO ? FileKind::fifo
+                                                                                                 : FileKind::other;
+}
+
+bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }
+bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR) == 0; }
+bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }
+int64_t tell(std::FILE* f) { return _ftelli64(f); }
+
+bool read_exactly(std::FILE* f, void* data, size_t n) {
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    if (!is_handle(h)) return std::fread(data, 1, n, f) == n;
+    for (uint8_t* p = static_cast<uint8_t*>(data); n > 0;) {
+        const DWORD want = DWORD(n < (size_t(1) << 30) ? n : (size_t(1) << 30));
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(h), p, want, &got, nullptr) || got == 0) return false;
+        p += got, n -= got;
+    }
+    return true;
+}
+
+bool truncate_file(std::FILE* f, int64_t length) {
+    return std::fflush(f) == 0 && _chsize_s(_fileno(f), length) == 0;
+}
+
+// The C runtime keeps append mode itself, seeking to the end before each
+// write; the handle under it writes wherever it is told.
+PositionalWriter::PositionalWriter(std::FILE* f) : handle_(_get_osfhandle(_fileno(f))) {
+    ok_ = is_handle(handle_);
+}
+
+PositionalWriter::~PositionalWriter() = default;
+
+bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t bytes) {
+    const HANDLE h = reinterpret_cast<HANDLE>(handle_);
+    // A seek, then a plain write: under Wine a write given its own offset
+    // took a fifth longer per call.
+    LARGE_INTEGER to;
+    to.QuadPart = offset;
+    if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return false;
+    while (bytes > 0) {
+        const DWORD n = DWORD(bytes < (uint64_t(1) << 30) ? bytes : (uint64_t(1) << 30));
+        DWORD wrote = 0;
+        if (!WriteFile(h, data, n, &wrote, nullptr) || wrote == 0) return false;
+        data += wrote, bytes -= wrote;
+    }
+    return true;
+}
+
+}  // namespace dpx2raw
