@@ -267,17 +267,17 @@ const bool have_avx2 = __builtin_cpu_supports("avx2");
 // so I420 chroma rows line up with the strip.
 void encode_rows(const Job& j, const uint8_t* argb, int y0, int rows, uint8_t* frame) {
     const int ow = j.out_w, oh = j.out_h;
-    const size_t luma = size_t(ow) * oh;
+    const size_t luma = size_t(ow) * size_t(oh), first = size_t(ow) * size_t(y0);
     if (j.c.format == format_yuv420) {
         const int cw = (ow + 1) / 2, ch = (oh + 1) / 2;
-        uint8_t* u = frame + luma + size_t(cw) * (y0 / 2);
-        libyuv::ARGBToI420(argb, ow * 4, frame + size_t(ow) * y0, ow, u, cw, u + size_t(cw) * ch, cw, ow,
-                           rows);
+        uint8_t* u = frame + luma + size_t(cw) * size_t(y0 / 2);
+        libyuv::ARGBToI420(argb, ow * 4, frame + first, ow, u, cw, u + size_t(cw) * size_t(ch), cw,
+                           ow, rows);
     } else if (j.c.format == format_yuv444) {
-        uint8_t* y = frame + size_t(ow) * y0;
+        uint8_t* y = frame + first;
         libyuv::ARGBToI444(argb, ow * 4, y, ow, y + luma, ow, y + 2 * luma, ow, ow, rows);
     } else {
-        libyuv::ARGBToRAW(argb, ow * 4, frame + size_t(ow) * 3 * y0, ow * 3, ow, rows);
+        libyuv::ARGBToRAW(argb, ow * 4, frame + 3 * first, ow * 3, ow, rows);
     }
 }
 
@@ -297,10 +297,11 @@ void run_libyuv(const Job& j, const std::string& input, Buffers& b, const std::s
     const bool resize = j.c.dst_w != 0;
     for (int y0 = 0; y0 < h; y0 += strip_rows) {
         const int rows = std::min(strip_rows, h - y0);
+        const size_t at = size_t(4) * size_t(w) * size_t(y0);  // the strip's first byte
         // A resize needs the whole source frame; otherwise the strip goes straight out.
-        uint8_t* argb = resize ? b.argb.data() + size_t(4) * w * y0 : b.argb.data();
-        (have_avx2 ? to_argb_avx2 : to_argb_base)(header + offset + size_t(4) * w * y0,
-                                                  reinterpret_cast<uint32_t*>(argb), size_t(w) * rows, be);
+        uint8_t* argb = resize ? b.argb.data() + at : b.argb.data();
+        (have_avx2 ? to_argb_avx2 : to_argb_base)(
+            header + offset + at, reinterpret_cast<uint32_t*>(argb), size_t(w) * size_t(rows), be);
         if (!resize) encode_rows(j, argb, y0, rows, b.out.data());
     }
     if (resize) {
@@ -355,8 +356,8 @@ Row run_row(const FrameSet& in, const Case& c, const fs::path& root) {
                       ff_out = (root / "ffmpeg.raw").string();
     Buffers b;
     b.file.resize(in.file_bytes);
-    b.argb.resize(4 * size_t(in.width) * (c.dst_w ? in.height : strip_rows));
-    b.scaled.resize(4 * size_t(ow) * oh);
+    b.argb.resize(4 * size_t(in.width) * size_t(c.dst_w ? in.height : strip_rows));
+    b.scaled.resize(4 * size_t(ow) * size_t(oh));
     b.out.resize(j.out_bytes);
 
     // First frame once per peer: output sizes must agree before any timing.
@@ -436,9 +437,9 @@ double ar30_to_argb_ms() {
     return median(t);
 }
 
-void print_table(std::vector<Row> rows, int core) {
+void print_table(std::vector<Row> rows, size_t core) {
     std::printf(
-        "CPU: %s, pinned to core %d, one thread; libyuv word loop: %s; "
+        "CPU: %s, pinned to core %zu, one thread; libyuv word loop: %s; "
         "libyuv::AR30ToARGB alone: %.2f ms a 1080p frame\n",
         cpu_model().c_str(), core, have_avx2 ? "AVX2" : "baseline SIMD", ar30_to_argb_ms());
     std::printf(
@@ -460,10 +461,11 @@ void print_table(std::vector<Row> rows, int core) {
         char ff[16] = "n/a", goal[16];
         if (r.ffmpeg >= 0) std::snprintf(ff, sizeof ff, "%.2f", r.ffmpeg);
         std::snprintf(goal, sizeof goal, "<=%.2f %s", r.c->goal, r.c->vs_floor ? "floor" : "libyuv");
-        std::printf("%-26s %-3s %-6s %8.2f %6.2f %7.2f %7s %6.2f %-13s %-4s %8.2f %8.2f %-4s\n", r.c->name,
-                    r.big_endian ? "BE" : "LE", r.random ? "random" : "sample", r.ours, r.floor, r.yuv, ff,
-                    ratio, goal, ratio <= r.c->goal ? "pass" : "FAIL", r.peak / 1048576.0,
-                    r.limit / 1048576.0, r.peak <= r.limit ? "pass" : "FAIL");
+        std::printf("%-26s %-3s %-6s %8.2f %6.2f %7.2f %7s %6.2f %-13s %-4s %8.2f %8.2f %-4s\n",
+                    r.c->name, r.big_endian ? "BE" : "LE", r.random ? "random" : "sample", r.ours,
+                    r.floor, r.yuv, ff, ratio, goal, ratio <= r.c->goal ? "pass" : "FAIL",
+                    double(r.peak) / 1048576.0, double(r.limit) / 1048576.0,
+                    r.peak <= r.limit ? "pass" : "FAIL");
     }
 }
 
@@ -565,7 +567,7 @@ int main(int argc, char** argv) {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) != 0) die("cannot read the CPU mask");
     [[maybe_unused]] const cpu_set_t all_cpus = set;  // given back for the sequence table
-    int core = CPU_SETSIZE - 1;
+    size_t core = CPU_SETSIZE - 1;
     while (core > 0 && !CPU_ISSET(core, &set)) --core;
     CPU_ZERO(&set);
     CPU_SET(core, &set);

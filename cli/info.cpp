@@ -33,7 +33,8 @@ std::string text_field(const uint8_t* p, size_t n) {
 // shown as \xNN, so a file cannot drive the user's terminal.
 std::string printable(const std::string& s) {
     std::string out;
-    for (unsigned char c : s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7F) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02X", c);

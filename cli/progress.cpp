@@ -31,13 +31,13 @@ void ProgressBar::update(long done) {
 
 void ProgressBar::draw(long done) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-    const double fps = seconds > 0 ? done / seconds : 0;
+    const double fps = seconds > 0 ? double(done) / seconds : 0;
     constexpr int width = 30;
     const int filled = int(width * done / total_);
     const std::string bar = std::string(size_t(filled), '#') + std::string(size_t(width - filled), '-');
     char left[32] = "";
     if (fps > 0) {
-        const long secs = long((total_ - done) / fps + 0.5);
+        const long secs = long(double(total_ - done) / fps + 0.5);
         std::snprintf(left, sizeof left, "%ld:%02ld left", secs / 60, secs % 60);
     }
     // Trailing spaces wipe what a longer previous line left behind; no

@@ -371,7 +371,7 @@ TEST_F(Convert, ImageDataBeyond2GiB) {
     const std::string in = small_dpx("near.dpx", false, 8, 8);
     auto bytes = read_bytes(in);
     const uint32_t offset = 0x90000000u;
-    for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(offset >> (8 * i));
+    for (size_t i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(offset >> (8 * i));
     // The header, a hole up to the offset, then the pixels: no seek past
     // 2 GiB in the fixture code itself, so it builds on Windows as well.
     write_bytes(path("far.dpx"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 2048));

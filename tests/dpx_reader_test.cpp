@@ -139,7 +139,7 @@ TEST_F(ReadDpx, ShortAndHostileImageData) {
         auto bytes = make_dpx(fixture);
         bytes.resize(bytes.size() - c.cut);
         if (c.data_offset != fixture.data_offset)  // claim an offset the file never reaches
-            for (int i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(c.data_offset >> (24 - 8 * i));
+            for (size_t i = 0; i < 4; ++i) bytes[4 + i] = uint8_t(c.data_offset >> (24 - 8 * i));
         write_bytes(path("s.dpx"), bytes);
         File f = open_file(path("s.dpx").c_str(), "rb");
         DpxInfo info;

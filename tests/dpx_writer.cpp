@@ -2,8 +2,9 @@
 
 #include "dpx/dpx_fields.h"
 
-#include <cstdio>
 #include <algorithm>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -48,7 +49,7 @@ std::vector<uint8_t> make_dpx(const DpxFixture& fixture) {
     }
     const size_t end = size_t(fixture.data_offset) + pixels.size();
     b.resize(std::max<size_t>(end, field::height + 4));  // the four fields always stay
-    std::copy(pixels.begin(), pixels.end(), b.begin() + fixture.data_offset);
+    std::copy(pixels.begin(), pixels.end(), b.begin() + std::ptrdiff_t(fixture.data_offset));
     if (fixture.truncate_to < b.size()) b.resize(fixture.truncate_to);
     return b;
 }

@@ -45,10 +45,10 @@ TEST_F(FfmpegPeer, Rgb24EqualsFfmpegsDecodeShiftedRight) {
 
         const auto planes = read_bytes(ref);  // planes G, B, R of 16-bit little-endian samples
         const auto ours = read_bytes(out);
-        const size_t n = size_t(c.w) * c.h;
+        const size_t n = size_t(c.w) * size_t(c.h);
         ASSERT_EQ(planes.size(), 3 * 2 * n);
         ASSERT_EQ(ours.size(), 3 * n);
-        auto sample = [&](int plane, size_t i) {
+        auto sample = [&](size_t plane, size_t i) {
             return (planes[2 * (plane * n + i)] | planes[2 * (plane * n + i) + 1] << 8) >> 2;
         };
         size_t mismatches = 0;

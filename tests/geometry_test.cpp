@@ -65,7 +65,8 @@ PlaneSet coordinate_frame(uint32_t w, uint32_t h) {
     EXPECT_EQ(make_plane_set(w, h, f), status_ok);
     for (int p = 0; p < 3; ++p)
         for (uint32_t r = 0; r < h; ++r)
-            for (uint32_t c = 0; c < w; ++c) f.plane(p)[r * w + c] = uint8_t(r * 31 + c * 7 + p * 85);
+            for (uint32_t c = 0; c < w; ++c)
+                f.plane(p)[r * w + c] = uint8_t(r * 31 + c * 7 + uint32_t(p) * 85);
     return f;
 }
 
@@ -85,14 +86,15 @@ TEST(CropCentre, WindowPositionForBothParities) {
     for (const Case& c : cases) {
         const PlaneSet src = coordinate_frame(c.sw, c.sh);
         PlaneSet dst;
-        ASSERT_EQ(make_plane_set(uint32_t(c.w), uint32_t(c.h), dst), status_ok);
+        const uint32_t w = uint32_t(c.w), h = uint32_t(c.h);
+        ASSERT_EQ(make_plane_set(w, h, dst), status_ok);
         ASSERT_EQ(crop_centre(src, c.w, c.h, dst), status_ok);
         size_t wrong = 0;
         for (int p = 0; p < 3; ++p)
-            for (int32_t r = 0; r < c.h; ++r)
-                for (int32_t k = 0; k < c.w; ++k)
-                    wrong += dst.plane(p)[r * c.w + k] !=
-                             src.plane(p)[(c.top + r) * c.sw + c.left + k];
+            for (uint32_t r = 0; r < h; ++r)
+                for (uint32_t k = 0; k < w; ++k)
+                    wrong +=
+                        dst.plane(p)[r * w + k] != src.plane(p)[(c.top + r) * c.sw + c.left + k];
         EXPECT_EQ(wrong, 0u) << c.w << "x" << c.h << " in " << c.sw << "x" << c.sh;
     }
     PlaneSet src = coordinate_frame(720, 576), dst;
@@ -137,11 +139,11 @@ std::vector<uint8_t> model_scale(const std::vector<uint8_t>& s, uint32_t sw, uin
             const uint64_t xs = kx * qx + kx * fx / 16384, wr = kx * fx % 16384, wl = 16384 - wr;
             EXPECT_TRUE(xs < sw && (xs + 1 < sw || wr == 0)) << "column overshoot";
             auto at = [&](uint64_t y, uint64_t x) -> uint64_t {
-                return (y < sh && x < sw) ? s[y * sw + x] : 0;  // such taps have weight 0
+                return (y < sh && x < sw) ? s[size_t(y * sw + x)] : 0;  // such taps have weight 0
             };
             const uint64_t top = (at(ys, xs) * wl + at(ys, xs + 1) * wr + 8192) >> 14;
             const uint64_t bottom = (at(ys + 1, xs) * wl + at(ys + 1, xs + 1) * wr + 8192) >> 14;
-            out[ky * dw + kx] = uint8_t((top * wt + bottom * wb + 8192) >> 14);
+            out[size_t(ky * dw + kx)] = uint8_t((top * wt + bottom * wb + 8192) >> 14);
         }
     }
     return out;
@@ -177,8 +179,9 @@ TEST(ScalePlane, EdgeCases) {
     EXPECT_EQ(run_scale({10, 21}, 2, 1, 3, 1), (std::vector<uint8_t>{10, 16, 21}));
     // A 1-wide source widened to 16 repeats its column.
     const auto wide = run_scale({9, 99, 199}, 1, 3, 16, 3);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 16; ++c) EXPECT_EQ(wide[r * 16 + c], (std::vector<int>{9, 99, 199}[r]));
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 16; ++c)
+            EXPECT_EQ(wide[r * 16 + c], (std::vector<int>{9, 99, 199}[r]));
     // 720 -> 352: the last sample blends 718 and 719 with weights 185 and 16384 - 185,
     // short of landing on 719.
     std::vector<uint8_t> row(720);
@@ -272,13 +275,13 @@ TEST_F(ConvertGeometry, ScalingHappensOnRgbBeforeTheColourConversion) {
         size_t wrong = 0;
         for (size_t i = 0; i < 31 * 9; ++i) {
             if (format == format_rgb24) {
-                for (int p = 0; p < 3; ++p) wrong += got[3 * i + p] != planes[p][i];
+                for (size_t p = 0; p < 3; ++p) wrong += got[3 * i + p] != planes[p][i];
             } else {
                 PlaneSet one;
                 ASSERT_EQ(make_plane_set(1, 1, one), status_ok);
                 for (int p = 0; p < 3; ++p) one.plane(p)[0] = planes[p][i];
                 to_ycbcr(one);
-                for (int p = 0; p < 3; ++p) wrong += got[p * 31 * 9 + i] != one.plane(p)[0];
+                for (int p = 0; p < 3; ++p) wrong += got[size_t(p) * 31 * 9 + i] != one.plane(p)[0];
             }
         }
         EXPECT_EQ(wrong, 0u) << format;

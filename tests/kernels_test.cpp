@@ -153,7 +153,7 @@ TEST_P(KernelTwins, VerticalBlend) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, KernelTwins, ::testing::ValuesIn(fast_tables()),
-                         [](const auto& info) { return std::string(info.param->name); });
+                         [](const auto& instance) { return std::string(instance.param->name); });
 // A build or processor without SIMD tables has nothing to compare.
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTwins);
 

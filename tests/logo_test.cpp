@@ -55,19 +55,19 @@ TEST(Masks, ShapesValueSetsAndInkExtents) {
 
 // Where each mark's box starts, written from the frame edges: the logo ends
 // 10 columns and 10 rows in, the badge 10 columns and 45 rows in.
-std::vector<uint8_t> expected_luma(std::vector<uint8_t> y, int w, int h) {
+std::vector<uint8_t> expected_luma(std::vector<uint8_t> y, size_t w, size_t h) {
     if (w > 352 && h > 288)
-        for (int r = 0; r < 40; ++r)
-            for (int c = 0; c < 277; ++c)
+        for (size_t r = 0; r < 40; ++r)
+            for (size_t c = 0; c < 277; ++c)
                 if (corner_logo[r][c] == 255) {
-                    uint8_t& p = y[size_t(h - 50 + r) * w + (w - 287 + c)];
+                    uint8_t& p = y[(h - 50 + r) * w + (w - 287 + c)];
                     p = uint8_t((p + 255) / 2);
                 }
     if (w >= 1280 && h >= 720)
-        for (int r = 0; r < 40; ++r)
-            for (int c = 0; c < 74; ++c)
+        for (size_t r = 0; r < 40; ++r)
+            for (size_t c = 0; c < 74; ++c)
                 if (hd_badge[r][c] > 128) {
-                    uint8_t& p = y[size_t(h - 85 + r) * w + (w - 84 + c)];
+                    uint8_t& p = y[(h - 85 + r) * w + (w - 84 + c)];
                     p = uint8_t((p + hd_badge[r][c]) / 2);
                 }
     return y;
@@ -97,7 +97,7 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
             apply_logo(f);
             const std::vector<uint8_t> before(f.plane_size(), base);
             const std::vector<uint8_t> y(f.plane(0), f.plane(0) + f.plane_size());
-            EXPECT_EQ(y, expected_luma(before, int(c.w), int(c.h)));
+            EXPECT_EQ(y, expected_luma(before, c.w, c.h));
             // Chroma is never touched.
             EXPECT_EQ(std::count(f.plane(1), f.plane(1) + 2 * f.plane_size(), 77),
                       std::ptrdiff_t(2 * f.plane_size()));
@@ -131,10 +131,10 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
     EXPECT_EQ(*std::max_element(f.plane(0), f.plane(0) + f.plane_size()), 127);
     PlaneSet hd = filled(1280, 720, 255);
     apply_logo(hd);
-    for (int r = 0; r < 40; ++r)
-        for (int c = 0; c < 74; ++c)
+    for (size_t r = 0; r < 40; ++r)
+        for (size_t c = 0; c < 74; ++c)
             if (hd_badge[r][c] > 128) {
-                ASSERT_EQ(hd.plane(0)[size_t(720 - 85 + r) * 1280 + 1280 - 84 + c],
+                ASSERT_EQ(hd.plane(0)[(720 - 85 + r) * 1280 + 1280 - 84 + c],
                           (255 + hd_badge[r][c]) >> 1);
             }
 }
@@ -188,7 +188,7 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
     PlaneSet src = pattern_planes(1280, 720);
     size_t wrong = 0;
     for (size_t i = 0; i < src.plane_size(); ++i)
-        for (int p = 0; p < 3; ++p) wrong += rgb[3 * i + p] != src.plane(p)[i];
+        for (int p = 0; p < 3; ++p) wrong += rgb[3 * i + size_t(p)] != src.plane(p)[i];
     EXPECT_EQ(wrong, 0u);
 
     // 4:4:4 at HD: Y carries both marks; Cb and Cr are plain conversions.
@@ -196,8 +196,9 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
     to_ycbcr(src);
     const size_t n = src.plane_size();
     ASSERT_EQ(yuv.size(), 3 * n);
-    EXPECT_TRUE(std::equal(yuv.begin() + n, yuv.end(), src.plane(1)));
-    EXPECT_EQ(std::vector<uint8_t>(yuv.begin(), yuv.begin() + n),
+    const auto luma_end = yuv.begin() + std::ptrdiff_t(n);
+    EXPECT_TRUE(std::equal(luma_end, yuv.end(), src.plane(1)));
+    EXPECT_EQ(std::vector<uint8_t>(yuv.begin(), luma_end),
               expected_luma({src.plane(0), src.plane(0) + n}, 1280, 720));
 
     // Scaled down to 352 x 288: no mark at all.
@@ -213,8 +214,8 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
     PlaneSet wide = pattern_planes(1290, 730);
     to_ycbcr(wide);
     std::vector<uint8_t> window(1280 * 720);
-    for (int r = 0; r < 720; ++r)
-        std::copy_n(wide.plane(0) + size_t(365 - 360 + r) * 1290 + (645 - 640), 1280, &window[r * 1280]);
+    for (size_t r = 0; r < 720; ++r)
+        std::copy_n(wide.plane(0) + (365 - 360 + r) * 1290 + (645 - 640), 1280, &window[r * 1280]);
     EXPECT_EQ(std::vector<uint8_t>(cropped.begin(), cropped.begin() + 1280 * 720),
               expected_luma(window, 1280, 720));
 }

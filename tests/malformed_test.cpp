@@ -205,7 +205,7 @@ TEST_F(Malformed, LastWordStraddlesTheEnd) {
     const uint32_t w = 200, h = 170;  // 136000 bytes of words
     for (bool be : {true, false}) {
         const Bytes whole = dpx(w, h, be);
-        for (size_t cut : {1, 2, 3}) {
+        for (size_t cut : {1u, 2u, 3u}) {
             const Bytes file(whole.begin(), whole.end() - std::ptrdiff_t(cut));
             const std::string what = std::string(be ? "BE" : "LE") + " " + std::to_string(cut) + " bytes short";
             check(what, file, status_short_image, Fate::no_frame);

@@ -76,7 +76,7 @@ protected:
         f.width = w, f.height = h, f.big_endian = big_endian, f.data_offset = offset;
         std::mt19937 rng(seed);
         f.words.resize(size_t(w) * h);
-        for (auto& v : f.words) v = rng();
+        for (auto& v : f.words) v = uint32_t(rng());
         const std::string p = path("in_" + std::to_string(seed) + ".dpx");
         write_dpx(p, f);
         return p;

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     if (std::strcmp(argv[1], "address") == 0) {
         auto block = std::make_unique<volatile char[]>(16);
-        volatile int i = 16;
+        volatile std::size_t i = 16;
         return block[i];  // one past the end
     }
     if (std::strcmp(argv[1], "undefined") == 0) {

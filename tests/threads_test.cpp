@@ -40,7 +40,7 @@ TEST_F(Threads, EightAtOnceWriteWhatOneAtATimeWrites) {
         f.data_offset = t % 3 ? 2048 : 8192;
         std::mt19937 rng{uint32_t(t)};
         f.words.resize(size_t(f.width) * f.height);
-        for (auto& v : f.words) v = rng();
+        for (auto& v : f.words) v = uint32_t(rng());
         inputs.push_back(path("in" + std::to_string(t) + ".dpx"));
         write_dpx(inputs.back(), f);
     }

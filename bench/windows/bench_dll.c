@@ -51,7 +51,8 @@ static void write_frame(const char* path, uint32_t seed, uint8_t* buf, size_t by
     memcpy(buf, "SDPX", 4);
     const uint32_t fields[3][2] = {{4, header}, {772, width}, {776, height}};
     for (int f = 0; f < 3; ++f)
-        for (int i = 0; i < 4; ++i) buf[fields[f][0] + i] = (uint8_t)(fields[f][1] >> (24 - 8 * i));
+        for (uint32_t i = 0; i < 4; ++i)
+            buf[fields[f][0] + i] = (uint8_t)(fields[f][1] >> (24 - 8 * i));
     uint32_t x = seed * 2654435761u + 1;
     for (size_t at = header; at < bytes; at += 4) {
         x ^= x << 13, x ^= x >> 17, x ^= x << 5;
@@ -119,9 +120,9 @@ int main(int argc, char** argv) {
         if (only != case_count && c != only) continue;
         const struct Case* k = &cases[c];
         const int scaled = k->out_w != width || k->out_h != height;
-        const size_t px = (size_t)k->out_w * k->out_h;
-        const size_t out_bytes = k->format == format_yuv420 ? px + 2 * (size_t)((k->out_w + 1) / 2) * ((k->out_h + 1) / 2)
-                                                             : 3 * px;
+        const size_t px = (size_t)k->out_w * (size_t)k->out_h;
+        const size_t chroma = (size_t)((k->out_w + 1) / 2) * (size_t)((k->out_h + 1) / 2);
+        const size_t out_bytes = k->format == format_yuv420 ? px + 2 * chroma : 3 * px;
         int n = 0;
         for (int r = 0; r < rounds; ++r) {
             DeleteFileA(out_dll);

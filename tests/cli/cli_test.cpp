@@ -505,7 +505,7 @@ TEST_F(Cli, SampleFilesAreValidDpxThatFfmpegDecodesAsTheLibraryDoes) {
         ASSERT_EQ(ours.size(), 3 * n);
         size_t mismatches = 0;
         for (size_t i = 0; i < n; ++i)
-            for (int ch = 0; ch < 3; ++ch) {
+            for (size_t ch = 0; ch < 3; ++ch) {
                 const size_t plane = ch == 0 ? 2 : ch - 1;  // R, G, B from G, B, R
                 const size_t at = 2 * (plane * n + i);
                 mismatches += ours[3 * i + ch] != ((planes[at] | planes[at + 1] << 8) >> 2);

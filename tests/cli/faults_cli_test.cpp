@@ -124,7 +124,7 @@ TEST_P(Faults, ExitOneTheCulpritNamedAndOnlyWholeFramesKept) {
         EXPECT_TRUE(fs::is_empty(dir / "ro"));
     } else {
         const Bytes out = read_bytes(dir / "o.yuv");
-        EXPECT_EQ(out.size(), f.frames_kept * frame_bytes);
+        EXPECT_EQ(out.size(), size_t(f.frames_kept) * frame_bytes);
         EXPECT_TRUE(out == Bytes(full.begin(), full.begin() + std::ptrdiff_t(std::min(out.size(), full.size()))))
             << "the output is not the first frames of a whole run";
     }

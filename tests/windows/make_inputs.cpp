@@ -5,6 +5,7 @@
 //
 //   make_inputs DIR
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -49,7 +50,7 @@ void frame_far_out(const std::string& path, uint32_t data_offset, uint32_t width
     s.height = height;
     s.words = random_words(size_t(width) * height, 7);
     std::vector<uint8_t> bytes = make_dpx(s);
-    const std::vector<uint8_t> pixels(bytes.begin() + s.data_offset, bytes.end());
+    const std::vector<uint8_t> pixels(bytes.begin() + std::ptrdiff_t(s.data_offset), bytes.end());
     bytes.resize(s.data_offset);
     for (uint32_t at : {dpx2raw::dpx_field::image_offset, dpx2raw::dpx_field::element_offset})
         dpx2raw::put_u32(bytes.data() + at, data_offset, true);  // both offset fields, big-endian
