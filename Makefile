@@ -3,7 +3,8 @@
 # again under AddressSanitizer + UndefinedBehaviorSanitizer, the threads test
 # under ThreadSanitizer, and finally cross-build the Windows DLLs and run
 # their checks under Wine. Each configuration is a preset in
-# CMakePresets.json; the *_BUILD variables move its build folder.
+# CMakePresets.json; the *_BUILD variables move its build folder, and
+# WERROR=ON (what CI passes) makes every compiler warning an error.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -11,6 +12,7 @@ TSAN_BUILD ?= build-tsan
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
 PLAIN_BUILD ?= build-plain
+WERROR ?= OFF
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
@@ -23,7 +25,7 @@ bootstrap:
 	sh tools/bootstrap.sh
 
 build: bootstrap
-	cmake --preset release -B $(BUILD)
+	cmake --preset release -B $(BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test-release: build
@@ -32,12 +34,12 @@ test-release: build
 # The plain kernels alone, as a processor without SSE2 or AVX2 would run
 # them, through every library test; the tool and its tests are covered above.
 test-plain: bootstrap
-	cmake --preset plain -B $(PLAIN_BUILD) -DDPX2RAW_BUILD_CLI=OFF
+	cmake --preset plain -B $(PLAIN_BUILD) -DDPX2RAW_WERROR=$(WERROR) -DDPX2RAW_BUILD_CLI=OFF
 	cmake --build $(PLAIN_BUILD) -j $(JOBS)
 	ctest --test-dir $(PLAIN_BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: bootstrap
-	cmake --preset asan -B $(ASAN_BUILD)
+	cmake --preset asan -B $(ASAN_BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	# First the planted faults: a build that reports nothing stops here.
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -47,16 +49,16 @@ test-sanitize: bootstrap
 
 # Only the library and the threads test: every report is a failure.
 test-tsan: bootstrap
-	cmake --preset tsan -B $(TSAN_BUILD)
+	cmake --preset tsan -B $(TSAN_BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target dpx2raw_threads_test
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/dpx2raw_threads_test
 
 # dpx2raw.dll for x86-64 and i686, with the tests cross-built beside them.
 windows:
 	sh tools/bootstrap.sh windows
-	cmake --preset win64 -B $(WIN64_BUILD) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --preset win64 -B $(WIN64_BUILD) -DDPX2RAW_WERROR=$(WERROR) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
 	cmake --build $(WIN64_BUILD) -j $(JOBS)
-	cmake --preset win32 -B $(WIN32_BUILD) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
+	cmake --preset win32 -B $(WIN32_BUILD) -DDPX2RAW_WERROR=$(WERROR) -DDPX2RAW_WINEPREFIX=$(WINEPREFIX)
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
 # Under Wine: each build's own tests, then the host's case table compared
@@ -91,7 +93,7 @@ demo: build
 # kernel on every instruction set the processor runs. Only the benchmarks
 # are built, so the run stays within a few minutes.
 bench: bootstrap
-	cmake --preset release -B $(BUILD)
+	cmake --preset release -B $(BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS) --target bench_convert bench_kernels
 	$(BUILD)/bench/bench_convert
 	$(BUILD)/bench/bench_kernels --benchmark_min_time=0.05
@@ -104,9 +106,9 @@ SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
 fuzz: bootstrap
 	sh tools/bootstrap.sh fuzz
-	cmake --preset fuzz -B $(FUZZ_BUILD)
+	cmake --preset fuzz -B $(FUZZ_BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_convert fuzz_differential
-	cmake --preset release -B $(BUILD)
+	cmake --preset release -B $(BUILD) -DDPX2RAW_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS) --target dpx2raw_make_seeds
 	rm -rf $(FUZZ_BUILD)/seeds && $(BUILD)/fuzz/dpx2raw_make_seeds $(FUZZ_BUILD)/seeds
 	mkdir -p $(FUZZ_BUILD)/findings
