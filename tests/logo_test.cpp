@@ -154,8 +154,7 @@ TEST(Marks, RowsCoveredAndEachRowOnItsOwn) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const Marks marks(c.w, c.h);
         EXPECT_FALSE(Marks().on(0));
-        const std::vector<uint8_t> want = expected_luma(std::vector<uint8_t>(size_t(c.w) * c.h, 40), int(c.w),
-                                                        int(c.h));
+        const std::vector<uint8_t> want = expected_luma(std::vector<uint8_t>(size_t(c.w) * c.h, 40), c.w, c.h);
         for (uint32_t r = 0; r < c.h; ++r) {
             const int64_t at = r;
             const bool logo = c.logo_top >= 0 && at >= c.logo_top && at < c.logo_top + 40;
