@@ -110,7 +110,8 @@ constexpr int rounds = 7, hd_frames = 12, sd_frames = 16;
 
 // Named after the process, so two runs at once (or another benchmark's
 // scratch folder) never delete each other's frames.
-const fs::path scratch_dir = fs::temp_directory_path() / ("dpx2raw_bench." + std::to_string(getpid()));
+const fs::path scratch_dir =
+    fs::temp_directory_path() / ("dpx2raw_bench." + std::to_string(getpid()));
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "bench_convert: %s\n", message.c_str());
@@ -155,11 +156,13 @@ void write_random_frames(const FrameSet& s) {
     }
 }
 
-FrameSet make_frame_set(const fs::path& root, int w, int h, int frames, bool big_endian, bool random) {
+FrameSet make_frame_set(const fs::path& root, int w, int h, int frames, bool big_endian,
+                        bool random) {
     FrameSet s{root / "in", w, h, frames, big_endian, random, 0, {}};
     fs::remove_all(s.dir);
     fs::create_directories(s.dir);
-    for (int i = 0; i < frames; ++i) s.paths.push_back((s.dir / dpxcli::sample_file_name(i)).string());
+    for (int i = 0; i < frames; ++i)
+        s.paths.push_back((s.dir / dpxcli::sample_file_name(i)).string());
     if (random) {
         write_random_frames(s);
     } else {
@@ -243,8 +246,8 @@ void run_floor(const Job& j, const std::string& input, Buffers& b, const std::st
 // Written as a plain loop for the vectoriser; the AVX2 clone is taken when
 // the CPU has it, so the anchor is as fast as this pipeline can be.
 template <bool swap>
-[[gnu::always_inline]] inline void words_to_argb(const uint8_t* __restrict src, uint32_t* __restrict dst,
-                                                 size_t n) {
+[[gnu::always_inline]] inline void words_to_argb(const uint8_t* __restrict src,
+                                                 uint32_t* __restrict dst, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         uint32_t w;
         std::memcpy(&w, src + 4 * i, 4);
@@ -257,7 +260,8 @@ void to_argb_base(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) 
     big_endian ? words_to_argb<true>(src, dst, n) : words_to_argb<false>(src, dst, n);
 }
 
-[[gnu::target("avx2")]] void to_argb_avx2(const uint8_t* src, uint32_t* dst, size_t n, bool big_endian) {
+[[gnu::target("avx2")]] void to_argb_avx2(const uint8_t* src, uint32_t* dst, size_t n,
+                                          bool big_endian) {
     big_endian ? words_to_argb<true>(src, dst, n) : words_to_argb<false>(src, dst, n);
 }
 
@@ -291,9 +295,10 @@ void run_libyuv(const Job& j, const std::string& input, Buffers& b, const std::s
     read_whole(input, b.file, j.in.file_bytes);
     const uint8_t* header = b.file.data();
     const bool be = std::memcmp(header, "SDPX", 4) == 0;
-    const uint32_t offset =
-        be ? uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7]
-           : uint32_t(header[7]) << 24 | uint32_t(header[6]) << 16 | uint32_t(header[5]) << 8 | header[4];
+    const uint32_t offset = be ? uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 |
+                                     uint32_t(header[6]) << 8 | header[7]
+                               : uint32_t(header[7]) << 24 | uint32_t(header[6]) << 16 |
+                                     uint32_t(header[5]) << 8 | header[4];
     const bool resize = j.c.dst_w != 0;
     for (int y0 = 0; y0 < h; y0 += strip_rows) {
         const int rows = std::min(strip_rows, h - y0);
@@ -305,8 +310,8 @@ void run_libyuv(const Job& j, const std::string& input, Buffers& b, const std::s
         if (!resize) encode_rows(j, argb, y0, rows, b.out.data());
     }
     if (resize) {
-        libyuv::ARGBScale(b.argb.data(), w * 4, w, h, b.scaled.data(), j.out_w * 4, j.out_w, j.out_h,
-                          libyuv::kFilterBilinear);
+        libyuv::ARGBScale(b.argb.data(), w * 4, w, h, b.scaled.data(), j.out_w * 4, j.out_w,
+                          j.out_h, libyuv::kFilterBilinear);
         encode_rows(j, b.scaled.data(), 0, j.out_h, b.out.data());
     }
     append_whole(out, b.out, j.out_bytes);
@@ -321,8 +326,8 @@ double run_ffmpeg(const Job& j, const std::string& out) {
     std::string cmd = "ffmpeg -v error -nostdin -y -threads 1 -filter_threads 1 -f image2 -i '" +
                       (j.in.dir / "sample_%05d.dpx").string() + "'";
     if (j.c.dst_w)
-        cmd +=
-            " -vf scale=" + std::to_string(j.c.dst_w) + ":" + std::to_string(j.c.dst_h) + ":flags=bilinear";
+        cmd += " -vf scale=" + std::to_string(j.c.dst_w) + ":" + std::to_string(j.c.dst_h) +
+               ":flags=bilinear";
     cmd += std::string(" -pix_fmt ") + pix_fmt[j.c.format] + " -f rawvideo '" + out + "'";
     fs::remove(out);
     const auto t0 = clock_type::now();
@@ -350,9 +355,16 @@ void check_size(const std::string& path, size_t expected, const char* who) {
 
 Row run_row(const FrameSet& in, const Case& c, const fs::path& root) {
     const int ow = c.dst_w ? c.dst_w : in.width, oh = c.dst_h ? c.dst_h : in.height;
-    Job j{in, c, ow, oh, size_t(dpx2raw::frame_bytes(uint32_t(ow), uint32_t(oh), c.format)), (root / "dpx2raw.raw").string(), {}};
+    Job j{in,
+          c,
+          ow,
+          oh,
+          size_t(dpx2raw::frame_bytes(uint32_t(ow), uint32_t(oh), c.format)),
+          (root / "dpx2raw.raw").string(),
+          {}};
     j.out_buf.resize(j.out_path.size() + 1 + dpx2raw_suffix_room);
-    const std::string floor_out = (root / "floor.raw").string(), yuv_out = (root / "libyuv.raw").string(),
+    const std::string floor_out = (root / "floor.raw").string(),
+                      yuv_out = (root / "libyuv.raw").string(),
                       ff_out = (root / "ffmpeg.raw").string();
     Buffers b;
     b.file.resize(in.file_bytes);
@@ -443,24 +455,31 @@ void print_table(std::vector<Row> rows, size_t core) {
         "libyuv::AR30ToARGB alone: %.2f ms a 1080p frame\n",
         cpu_model().c_str(), core, have_avx2 ? "AVX2" : "baseline SIMD", ar30_to_argb_ms());
     std::printf(
-        "Columns: ms per frame, medians of %d rounds over each sequence (1080p: %d frames, 576p: %d);\n"
+        "Columns: ms per frame, medians of %d rounds over each sequence (1080p: %d frames, 576p: "
+        "%d);\n"
         "  dpx2raw = one convert call; floor = fopen+fread whole DPX+fclose, fopen+fwrite output "
         "bytes+fclose;\n"
-        "  libyuv = same I/O + words to ARGB (swap, shift, AR30ToARGB's work, vectorised), [ARGBScale bilinear],\n"
+        "  libyuv = same I/O + words to ARGB (swap, shift, AR30ToARGB's work, vectorised), "
+        "[ARGBScale bilinear],\n"
         "           ARGBToI420/I444/RAW;\n"
-        "  ffmpeg = ffmpeg -threads 1 -filter_threads 1 over the sequence, wall time / frames (start-up "
+        "  ffmpeg = ffmpeg -threads 1 -filter_threads 1 over the sequence, wall time / frames "
+        "(start-up "
         "included);\n"
         "  ratio = dpx2raw / floor (cases 1-3) or dpx2raw / libyuv (cases 4-5), against goal;\n"
-        "  peak = most bytes one convert call held through operator new, limit = output frame + 2 MiB.\n\n",
+        "  peak = most bytes one convert call held through operator new, limit = output frame + 2 "
+        "MiB.\n\n",
         rounds, hd_frames, sd_frames);
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.c < b.c; });
-    std::printf("%-26s %-3s %-6s %8s %6s %7s %7s %6s %-13s %-4s %8s %8s %-4s\n", "case", "end", "content",
-                "dpx2raw", "floor", "libyuv", "ffmpeg", "ratio", "goal", "", "peakMiB", "limMiB", "");
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.c < b.c; });
+    std::printf("%-26s %-3s %-6s %8s %6s %7s %7s %6s %-13s %-4s %8s %8s %-4s\n", "case", "end",
+                "content", "dpx2raw", "floor", "libyuv", "ffmpeg", "ratio", "goal", "", "peakMiB",
+                "limMiB", "");
     for (const Row& r : rows) {
         const double ratio = r.ours / (r.c->vs_floor ? r.floor : r.yuv);
         char ff[16] = "n/a", goal[16];
         if (r.ffmpeg >= 0) std::snprintf(ff, sizeof ff, "%.2f", r.ffmpeg);
-        std::snprintf(goal, sizeof goal, "<=%.2f %s", r.c->goal, r.c->vs_floor ? "floor" : "libyuv");
+        std::snprintf(goal, sizeof goal, "<=%.2f %s", r.c->goal,
+                      r.c->vs_floor ? "floor" : "libyuv");
         std::printf("%-26s %-3s %-6s %8.2f %6.2f %7.2f %7s %6.2f %-13s %-4s %8.2f %8.2f %-4s\n",
                     r.c->name, r.big_endian ? "BE" : "LE", r.random ? "random" : "sample", r.ours,
                     r.floor, r.yuv, ff, ratio, goal, ratio <= r.c->goal ? "pass" : "FAIL",
@@ -514,12 +533,14 @@ void run_sequence_table(unsigned cores) {
     sync();
     const fs::path out = scratch_dir / "seq" / "out.yuv";
     const std::string q_in = "'" + in.dir.string() + "'", q_out = " '" + out.string() + "'";
-    const std::string tool = std::string("'") + DPX2RAW_CLI + "' convert " + q_in + " -q -f yuv420 -o" + q_out;
+    const std::string tool =
+        std::string("'") + DPX2RAW_CLI + "' convert " + q_in + " -q -f yuv420 -o" + q_out;
     const std::string ff_tail = " -f image2 -i '" + (in.dir / "sample_%05d.dpx").string() +
                                 "' -pix_fmt yuv420p -f rawvideo" + q_out;
-    std::vector<SeqPeer> peers = {{"dpx2raw convert -j 1", tool + " -j 1"},
-                                  {"dpx2raw convert (default -j)", tool},
-                                  {"dpx2raw convert -j " + std::to_string(jobs), tool + " -j " + std::to_string(jobs)}};
+    std::vector<SeqPeer> peers = {
+        {"dpx2raw convert -j 1", tool + " -j 1"},
+        {"dpx2raw convert (default -j)", tool},
+        {"dpx2raw convert -j " + std::to_string(jobs), tool + " -j " + std::to_string(jobs)}};
     if (have_ffmpeg) {
         peers.push_back({"ffmpeg -threads 1", "ffmpeg -v error -nostdin -y -threads 1" + ff_tail});
         peers.push_back({"ffmpeg (default threads)", "ffmpeg -v error -nostdin -y" + ff_tail});
@@ -532,26 +553,32 @@ void run_sequence_table(unsigned cores) {
         for (size_t k = 0; k < peers.size(); ++k) {
             // Rotating start, as in the first table: no peer always runs first.
             const size_t i = (size_t(round) + k) % peers.size();
-            std::fprintf(stderr, "bench: sequence, %s, round %d\n", peers[i].label.c_str(), round + 1);
+            std::fprintf(stderr, "bench: sequence, %s, round %d\n", peers[i].label.c_str(),
+                         round + 1);
             ms[i].push_back(time_command(peers[i], out, bytes));
         }
     fs::remove_all(scratch_dir);
     for (size_t i = 0; i < peers.size(); ++i) peers[i].fps = seq_frames * 1000.0 / median(ms[i]);
 
     std::printf(
-        "\nSequence: %d frames 1920x1080 DPX (BE sample, in the page cache) to I420, %u cores, all allowed;\n"
+        "\nSequence: %d frames 1920x1080 DPX (BE sample, in the page cache) to I420, %u cores, all "
+        "allowed;\n"
         "  frames per second from the wall time of each whole command (start-up included), "
         "median of %d rounds.\n",
         seq_frames, cores, seq_rounds);
     for (const SeqPeer& p : peers) std::printf("%-28s %8.1f fps\n", p.label.c_str(), p.fps);
     const std::string ratio_label = "ratio default -j / faster ffmpeg";
     if (!have_ffmpeg) {
-        std::printf("%-28s %8s     goal >=10 x (on 8 or more cores)  n/a\n", ratio_label.c_str(), "n/a");
+        std::printf("%-28s %8s     goal >=10 x (on 8 or more cores)  n/a\n", ratio_label.c_str(),
+                    "n/a");
         return;
     }
     const double ratio = peers[1].fps / std::max(peers[3].fps, peers[4].fps);
-    std::printf("%-28s %8.2f x   goal >=10 x (on 8 or more cores)  %s\n", ratio_label.c_str(), ratio,
-                cores < 8 ? "n/a" : ratio >= 10 ? "pass" : "FAIL");
+    std::printf("%-28s %8.2f x   goal >=10 x (on 8 or more cores)  %s\n", ratio_label.c_str(),
+                ratio,
+                cores < 8     ? "n/a"
+                : ratio >= 10 ? "pass"
+                              : "FAIL");
 }
 #endif
 
@@ -577,7 +604,8 @@ int main(int argc, char** argv) {
     std::vector<Row> rows;
     if (!sequence_only) {
         // Set by set, so only one sequence occupies the disk and the cache at a time.
-        for (const auto& [w, h, frames] : {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
+        for (const auto& [w, h, frames] :
+             {std::tuple{1920, 1080, hd_frames}, std::tuple{720, 576, sd_frames}})
             for (bool be : {true, false})
                 for (bool random : {false, true}) {
                     const FrameSet in = make_frame_set(scratch_dir, w, h, frames, be, random);

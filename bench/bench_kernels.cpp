@@ -18,8 +18,15 @@ constexpr size_t width = 1920;
 
 struct Data {
     std::vector<uint8_t> words, r, g, b, y, cb, cr, rgb;
-    Data() : words(4 * width), r(width + hscale_row_pad), g(width), b(width), y(width), cb(width),
-             cr(width), rgb(3 * width) {
+    Data()
+        : words(4 * width),
+          r(width + hscale_row_pad),
+          g(width),
+          b(width),
+          y(width),
+          cb(width),
+          cr(width),
+          rgb(3 * width) {
         std::mt19937 rng(7);
         for (auto& v : words) v = uint8_t(rng());
         for (auto* p : {&r, &g, &b})
@@ -44,27 +51,28 @@ void register_all() {
         const std::string isa = k.name;
         benchmark::RegisterBenchmark(("unpack/" + isa).c_str(), [&k](benchmark::State& s) {
             Data& d = data();
-            for (auto _ : s) k.unpack(d.words.data(), width, true, d.r.data(), d.g.data(), d.b.data());
+            for (auto _ : s)
+                k.unpack(d.words.data(), width, true, d.r.data(), d.g.data(), d.b.data());
             bytes_per_pixel(s, width);
         });
         for (Chroma c : {Chroma::none, Chroma::full, Chroma::even}) {
             const std::string mode = c == Chroma::none ? "y" : c == Chroma::full ? "444" : "420";
-            benchmark::RegisterBenchmark(("ycbcr_words_" + mode + "/" + isa).c_str(),
-                                         [&k, c](benchmark::State& s) {
-                                             Data& d = data();
-                                             for (auto _ : s)
-                                                 k.ycbcr_words(d.words.data(), width, true, d.y.data(),
-                                                               d.cb.data(), d.cr.data(), c);
-                                             bytes_per_pixel(s, width);
-                                         });
-            benchmark::RegisterBenchmark(("ycbcr_planes_" + mode + "/" + isa).c_str(),
-                                         [&k, c](benchmark::State& s) {
-                                             Data& d = data();
-                                             for (auto _ : s)
-                                                 k.ycbcr_planes(d.r.data(), d.g.data(), d.b.data(), width,
-                                                                d.y.data(), d.cb.data(), d.cr.data(), c);
-                                             bytes_per_pixel(s, width);
-                                         });
+            benchmark::RegisterBenchmark(
+                ("ycbcr_words_" + mode + "/" + isa).c_str(), [&k, c](benchmark::State& s) {
+                    Data& d = data();
+                    for (auto _ : s)
+                        k.ycbcr_words(d.words.data(), width, true, d.y.data(), d.cb.data(),
+                                      d.cr.data(), c);
+                    bytes_per_pixel(s, width);
+                });
+            benchmark::RegisterBenchmark(
+                ("ycbcr_planes_" + mode + "/" + isa).c_str(), [&k, c](benchmark::State& s) {
+                    Data& d = data();
+                    for (auto _ : s)
+                        k.ycbcr_planes(d.r.data(), d.g.data(), d.b.data(), width, d.y.data(),
+                                       d.cb.data(), d.cr.data(), c);
+                    bytes_per_pixel(s, width);
+                });
         }
         benchmark::RegisterBenchmark(("rgb24_words/" + isa).c_str(), [&k](benchmark::State& s) {
             Data& d = data();

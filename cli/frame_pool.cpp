@@ -6,7 +6,9 @@
 namespace dpxcli {
 
 FramePool::FramePool(size_t frames, FrameJob job, int jobs)
-    : frames_(frames), job_(std::move(job)), window_(size_t(2) * size_t(std::max(jobs, 1))),
+    : frames_(frames),
+      job_(std::move(job)),
+      window_(size_t(2) * size_t(std::max(jobs, 1))),
       slots_(window_) {
     for (size_t k = 0; k < window_; ++k) {
         auto out = std::make_unique<PrivateOutput>();
@@ -35,7 +37,8 @@ void FramePool::work() {
             // Never run further ahead of the writer than the slots reach:
             // frame i's slot (and private output) is free once frame
             // i - window is written.
-            changed_.wait(lock, [&] { return stopping_ || next_ >= frames_ || next_ < released_ + window_; });
+            changed_.wait(
+                lock, [&] { return stopping_ || next_ >= frames_ || next_ < released_ + window_; });
             if (stopping_ || next_ >= frames_) break;
             i = next_++;
         }

@@ -58,7 +58,7 @@ private:
     std::vector<Slot> slots_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t next_ = 0;   // the next frame a worker takes
+    size_t next_ = 0;      // the next frame a worker takes
     size_t released_ = 0;  // frames the writer is done with
     bool stopping_ = false;
     std::vector<std::thread> workers_;

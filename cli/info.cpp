@@ -83,7 +83,10 @@ const char* orientation_name(unsigned o) {
         case 1: return "right to left, top to bottom";
         case 2: return "left to right, bottom to top";
         case 3: return "right to left, bottom to top";
-        case 4: case 5: case 6: case 7: return "rotated: columns stored as rows";
+        case 4:
+        case 5:
+        case 6:
+        case 7: return "rotated: columns stored as rows";
         default: return "other";
     }
 }
@@ -217,7 +220,8 @@ std::string layout_problem(const DpxHeader& h) {
     if (h.descriptor != 50)
         return "descriptor " + std::to_string(h.descriptor) + " (" + descriptor_name(h.descriptor) +
                ") is not 50 (R,G,B)";
-    if (h.bit_size != field::bits_10) return "bit depth " + std::to_string(h.bit_size) + " is not 10";
+    if (h.bit_size != field::bits_10)
+        return "bit depth " + std::to_string(h.bit_size) + " is not 10";
     if (h.packing != field::packing_filled_a)
         return "packing " + std::to_string(h.packing) + " (" + packing_name(h.packing) +
                ") is not 1 (filled, method A)";
@@ -233,7 +237,8 @@ int run_info(const std::vector<std::string>& files, bool json) {
         const auto h = read_dpx_header(std::filesystem::u8path(file), error);
         if (json) {
             // Invalid UTF-8 in a header string becomes U+FFFD rather than an exception.
-            std::cout << info_json(file, h, error).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            std::cout << info_json(file, h, error)
+                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       << '\n';
             if (!h) exit_code = 1;
             continue;
@@ -246,14 +251,17 @@ int run_info(const std::vector<std::string>& files, bool json) {
             continue;
         }
         std::cout << file << '\n'
-                  << "  byte order   " << (h->big_endian ? "big-endian (SDPX)" : "little-endian (XPDS)") << '\n'
+                  << "  byte order   "
+                  << (h->big_endian ? "big-endian (SDPX)" : "little-endian (XPDS)") << '\n'
                   << "  data offset  " << h->data_offset << '\n'
                   << "  width        " << h->width << '\n'
                   << "  height       " << h->height << '\n'
-                  << "  descriptor   " << unsigned(h->descriptor) << " (" << descriptor_name(h->descriptor) << ")\n"
+                  << "  descriptor   " << unsigned(h->descriptor) << " ("
+                  << descriptor_name(h->descriptor) << ")\n"
                   << "  bit depth    " << unsigned(h->bit_size) << '\n'
                   << "  packing      " << h->packing << " (" << packing_name(h->packing) << ")\n"
-                  << "  orientation  " << h->orientation << " (" << orientation_name(h->orientation) << ")\n"
+                  << "  orientation  " << h->orientation << " (" << orientation_name(h->orientation)
+                  << ")\n"
                   << "  version      " << printable(h->version) << '\n';
         if (!h->creation_time.empty())
             std::cout << "  created      " << printable(h->creation_time) << '\n';

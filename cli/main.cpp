@@ -23,7 +23,8 @@ namespace {
 const char* const exit_codes =
     "Exit codes:\n"
     "  0  every frame was converted\n"
-    "  1  a frame failed (the frames before it stay in the output), or the output cannot be opened\n"
+    "  1  a frame failed (the frames before it stay in the output), or the output cannot be "
+    "opened\n"
     "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists\n"
     "  130, 143  stopped by SIGINT or SIGTERM at a frame boundary; --resume continues";
 
@@ -49,21 +50,25 @@ std::optional<dpxcli::FrameRange> parse_range(const std::string& text) {
     if (dash == std::string::npos || dash == 0 || dash + 1 == text.size()) return std::nullopt;
     const std::string a = text.substr(0, dash), b = text.substr(dash + 1);
     for (const std::string& s : {a, b})
-        if (s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        if (s.size() > 18 || s.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
     const dpxcli::FrameRange r{std::stoll(a), std::stoll(b)};
     if (r.first > r.last) return std::nullopt;
     return r;
 }
 
 const auto range_check = CLI::Validator(
-    [](std::string& s) { return parse_range(s) ? std::string() : "expected FIRST-LAST, e.g. 1001-2000"; },
+    [](std::string& s) {
+        return parse_range(s) ? std::string() : "expected FIRST-LAST, e.g. 1001-2000";
+    },
     "FIRST-LAST");
 
 const auto size_check = CLI::Validator(
     [](std::string& s) {
         const auto size = parse_size(s);
-        return size && size->first > 0 && size->second > 0 ? std::string()
-                                                           : "expected WxH with both sides above 0, e.g. 1920x1080";
+        return size && size->first > 0 && size->second > 0
+                   ? std::string()
+                   : "expected WxH with both sides above 0, e.g. 1920x1080";
     },
     "WxH");
 
@@ -75,11 +80,13 @@ int run(int argc, char** argv) {
     dpxcli::ConvertOptions co;
     std::string size_text;
     auto* conv = app.add_subcommand("convert", "convert DPX frames into one raw video file");
-    conv->add_option("INPUT", co.inputs,
-                     "DPX files; a directory (its .dpx files in natural order); a pattern such as "
-                     "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
+    conv->add_option(
+            "INPUT", co.inputs,
+            "DPX files; a directory (its .dpx files in natural order); a pattern such as "
+            "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
         ->required();
-    conv->add_option("-o,--output", co.output, "the raw file to write; - for standard output")->required();
+    conv->add_option("-o,--output", co.output, "the raw file to write; - for standard output")
+        ->required();
     conv->add_option("-j,--jobs", co.jobs,
                      "frames converted at once (default: as many as keep the writer busy, at most "
                      "one per core); the output is the same for every number")
@@ -99,34 +106,38 @@ int run(int argc, char** argv) {
                    "insert _<W>X<H> into OUTPUT before its last four characters "
                    "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
     auto* overwrite = conv->add_flag("-y,--overwrite", co.overwrite, "replace an existing OUTPUT");
-    conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")->excludes(overwrite);
+    conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")
+        ->excludes(overwrite);
     std::string start_text;
-    auto* start_opt = conv->add_option("--start", start_text, "first frame number of a pattern")
-                          ->check(CLI::Validator(
-                              [](std::string& s) {
-                                  return !s.empty() && s.size() <= 18 &&
-                                                 s.find_first_not_of("0123456789") == std::string::npos
-                                             ? std::string()
-                                             : std::string("expected a frame number of at most 18 digits");
-                              },
-                              "N"));
+    auto* start_opt =
+        conv->add_option("--start", start_text, "first frame number of a pattern")
+            ->check(CLI::Validator(
+                [](std::string& s) {
+                    return !s.empty() && s.size() <= 18 &&
+                                   s.find_first_not_of("0123456789") == std::string::npos
+                               ? std::string()
+                               : std::string("expected a frame number of at most 18 digits");
+                },
+                "N"));
     conv->add_flag("--y4m", co.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
     conv->add_option("--fps", co.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
         ->default_str("24")
         ->check(CLI::Validator(
             [](std::string& s) {
                 const size_t slash = s.find('/');
-                const std::string a = s.substr(0, slash), b = slash == std::string::npos ? "1" : s.substr(slash + 1);
+                const std::string a = s.substr(0, slash),
+                                  b = slash == std::string::npos ? "1" : s.substr(slash + 1);
                 for (const std::string& n : {a, b})
-                    if (n.empty() || n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos ||
-                        std::stol(n) == 0)
+                    if (n.empty() || n.size() > 9 ||
+                        n.find_first_not_of("0123456789") != std::string::npos || std::stol(n) == 0)
                         return std::string("expected N or N/D, e.g. 24 or 24000/1001");
                 return std::string();
             },
             "N[/D]"));
-    conv->add_flag("--any-dpx", co.any_dpx,
-                   "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed method B "
-                   "...), read as if they were, as the library does");
+    conv->add_flag(
+        "--any-dpx", co.any_dpx,
+        "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed method B "
+        "...), read as if they were, as the library does");
     conv->add_flag("--resume", co.resume,
                    "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
                    "convert the frames after them");
@@ -139,25 +150,32 @@ int run(int argc, char** argv) {
     dpxcli::SampleOptions so;
     std::string sample_size = "1920x1080", endian = "big";
     bool sample_quiet = false;
-    auto* sample = app.add_subcommand("sample", "write a synthetic 10-bit RGB DPX sequence, "
-                                                "DIR/sample_00000.dpx onwards");
+    auto* sample = app.add_subcommand("sample",
+                                      "write a synthetic 10-bit RGB DPX sequence, "
+                                      "DIR/sample_00000.dpx onwards");
     std::string sample_dir;
     sample->add_option("DIR", sample_dir, "the folder to write (created when missing)")->required();
-    sample->add_option("--frames", so.frames, "number of frames")->default_val(24)->check(CLI::Range(1, 1000000));
-    sample->add_option("--size", sample_size, "frame size WxH")->default_val("1920x1080")->check(size_check);
+    sample->add_option("--frames", so.frames, "number of frames")
+        ->default_val(24)
+        ->check(CLI::Range(1, 1000000));
+    sample->add_option("--size", sample_size, "frame size WxH")
+        ->default_val("1920x1080")
+        ->check(size_check);
     sample->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
         ->default_val("big")
         ->check(CLI::IsMember({"big", "little"}));
     sample->add_flag("-q,--quiet", sample_quiet, "print nothing on success");
 
     std::vector<std::string> info_files;
-    auto* info = app.add_subcommand("info", "show the header fields of DPX files and warn about "
-                                            "files the library will misread");
+    auto* info = app.add_subcommand("info",
+                                    "show the header fields of DPX files and warn about "
+                                    "files the library will misread");
     info->add_option("FILE", info_files, "DPX files")->required();
     bool info_json = false;
     info->add_flag("--json", info_json, "one JSON object a line for each file, for scripts");
-    info->footer("Exit codes:\n  0  every file is DPX (warnings or not)\n"
-                 "  1  a file cannot be read or is not DPX\n  2  usage error");
+    info->footer(
+        "Exit codes:\n  0  every file is DPX (warnings or not)\n"
+        "  1  a file cannot be read or is not DPX\n  2  usage error");
 
     try {
         app.parse(argc, argv);
@@ -187,7 +205,8 @@ int run(int argc, char** argv) {
         }
         if (!sample_quiet)
             std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
-                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").u8string() << '\n';
+                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").u8string()
+                      << '\n';
         return 0;
     }
     return dpxcli::run_info(info_files, info_json);
@@ -204,9 +223,11 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     if (int n = 0; wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
         for (int i = 0; i < n; ++i) {
-            const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+            const int bytes =
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
             std::string a(size_t(bytes > 0 ? bytes - 1 : 0), '\0');
-            if (bytes > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), bytes, nullptr, nullptr);
+            if (bytes > 1)
+                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), bytes, nullptr, nullptr);
             utf8.push_back(std::move(a));
         }
         LocalFree(wide);

@@ -38,7 +38,8 @@ void Output::reserve(uint64_t bytes) {
     const int64_t n = length();
     if (n < 0 || bytes == 0) return;
     // Best effort: a filesystem without it simply allocates as it writes.
-    if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0) reserved_ = true;
+    if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0)
+        reserved_ = true;
 #else
     (void)bytes;
 #endif
@@ -92,7 +93,8 @@ bool Output::cut_to(int64_t length) {
 #if defined(_WIN32)
     return _chsize_s(_fileno(file_), length) == 0 && _fseeki64(file_, length, SEEK_SET) == 0;
 #else
-    return ftruncate(fileno(file_), off_t(length)) == 0 && fseeko(file_, off_t(length), SEEK_SET) == 0;
+    return ftruncate(fileno(file_), off_t(length)) == 0 &&
+           fseeko(file_, off_t(length), SEEK_SET) == 0;
 #endif
 }
 

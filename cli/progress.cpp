@@ -18,7 +18,8 @@ bool stderr_is_terminal() {
 #endif
 }
 
-ProgressBar::ProgressBar(long total, bool enabled) : total_(total), enabled_(enabled && total > 0) {}
+ProgressBar::ProgressBar(long total, bool enabled)
+    : total_(total), enabled_(enabled && total > 0) {}
 
 void ProgressBar::update(long done) {
     if (!enabled_) return;
@@ -34,7 +35,8 @@ void ProgressBar::draw(long done) {
     const double fps = seconds > 0 ? double(done) / seconds : 0;
     constexpr int width = 30;
     const int filled = int(width * done / total_);
-    const std::string bar = std::string(size_t(filled), '#') + std::string(size_t(width - filled), '-');
+    const std::string bar =
+        std::string(size_t(filled), '#') + std::string(size_t(width - filled), '-');
     char left[32] = "";
     if (fps > 0) {
         const long secs = long(double(total_ - done) / fps + 0.5);

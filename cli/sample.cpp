@@ -46,7 +46,9 @@ constexpr Rgb bars[7] = {{bar, bar, bar}, {bar, bar, 0}, {0, bar, bar}, {0, bar,
 class Canvas {
 public:
     Canvas(uint32_t width, uint32_t height, bool big_endian)
-        : width_(width), height_(height), big_endian_(big_endian),
+        : width_(width),
+          height_(height),
+          big_endian_(big_endian),
           bytes_(field::header_bytes + size_t(4) * width * height) {}
 
     void set(uint32_t x, uint32_t y, Rgb c) {
@@ -59,9 +61,11 @@ public:
     }
     void fill_rect(int64_t x0, int64_t y0, int64_t w, int64_t h, Rgb c) {
         // Clipped, so a frame too small for the number still keeps what fits.
-        const int64_t x1 = std::min<int64_t>(x0 + w, width_), y1 = std::min<int64_t>(y0 + h, height_);
+        const int64_t x1 = std::min<int64_t>(x0 + w, width_),
+                      y1 = std::min<int64_t>(y0 + h, height_);
         for (int64_t y = std::max<int64_t>(y0, 0); y < y1; ++y)
-            for (int64_t x = std::max<int64_t>(x0, 0); x < x1; ++x) set(uint32_t(x), uint32_t(y), c);
+            for (int64_t x = std::max<int64_t>(x0, 0); x < x1; ++x)
+                set(uint32_t(x), uint32_t(y), c);
     }
     uint8_t* header() { return bytes_.data(); }
     uint8_t* pixels() { return bytes_.data() + field::header_bytes; }
@@ -92,8 +96,8 @@ void draw_number(Canvas& c, int number) {
         for (int64_t row = 0; row < 7; ++row)
             for (int64_t col = 0; col < 5; ++col)
                 if (font[text[d] - '0'][row] & (0x10 >> col))
-                    c.fill_rect(x0 + (1 + 6 * d + col) * scale, y0 + (1 + row) * scale, scale, scale,
-                                {max10, max10, max10});
+                    c.fill_rect(x0 + (1 + 6 * d + col) * scale, y0 + (1 + row) * scale, scale,
+                                scale, {max10, max10, max10});
 }
 
 // Bars scroll left, the grey ramp stands still, and the colour gradient
@@ -111,8 +115,7 @@ void draw_picture(Canvas& c, int number, int frames) {
     for (uint32_t y = bars_end + 1; y < ramp_end; ++y) c.copy_row(bars_end, y);
     for (uint32_t y = ramp_end; y < h; ++y) {
         const uint32_t g = ramp(y - ramp_end, h - ramp_end);
-        for (uint32_t x = 0; x < w; ++x)
-            c.set(x, y, {ramp(x, w), g, ramp((x + 2 * shift) % w, w)});
+        for (uint32_t x = 0; x < w; ++x) c.set(x, y, {ramp(x, w), g, ramp((x + 2 * shift) % w, w)});
     }
     draw_number(c, number);
 }
@@ -132,7 +135,8 @@ std::string utc_time_text() {
     // UTC, so the zone fits the three characters the field leaves for it.
     const std::time_t now = std::time(nullptr);
     char text[32] = "";
-    if (const std::tm* t = std::gmtime(&now)) std::strftime(text, sizeof text, "%Y:%m:%d:%H:%M:%S:UTC", t);
+    if (const std::tm* t = std::gmtime(&now))
+        std::strftime(text, sizeof text, "%Y:%m:%d:%H:%M:%S:UTC", t);
     return text;
 }
 
@@ -150,10 +154,15 @@ void fill_static_header(uint8_t* h, uint32_t w, uint32_t ht, bool be, int frames
                         const std::string& time) {
     using namespace field;
     std::memset(h, 0xFF, header_bytes);
-    const std::pair<uint32_t, uint32_t> text_ranges[] = {
-        {version, 8},         {file_name, encryption_key - file_name}, {664, 104},
-        {1356, 52},           {source_name, border - source_name},     {1636, 28},
-        {1664, frame_position - 1664}, {frame_id, 1920 - frame_id},    {1972, 76}};
+    const std::pair<uint32_t, uint32_t> text_ranges[] = {{version, 8},
+                                                         {file_name, encryption_key - file_name},
+                                                         {664, 104},
+                                                         {1356, 52},
+                                                         {source_name, border - source_name},
+                                                         {1636, 28},
+                                                         {1664, frame_position - 1664},
+                                                         {frame_id, 1920 - frame_id},
+                                                         {1972, 76}};
     for (auto [at, n] : text_ranges) std::memset(h + at, 0, n);
     for (uint32_t e = 0; e < 8; ++e) std::memset(h + description + e * element_bytes, 0, 32);
 
@@ -207,7 +216,7 @@ void fill_static_header(uint8_t* h, uint32_t w, uint32_t ht, bool be, int frames
     put_u32(h + user_bits, 0, be);
     h[interlace] = 0;  // progressive
     h[field_number] = 0;
-    h[video_signal] = 0;  // undefined: the pattern follows no broadcast standard
+    h[video_signal] = 0;      // undefined: the pattern follows no broadcast standard
     h[video_signal + 1] = 0;  // padding byte
     put_r32(h + tv_frame_rate, frame_rate, be);
 }

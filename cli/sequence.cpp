@@ -17,7 +17,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // A file name split around one number: prefix, digits, suffix.
 struct NumberedName {
     std::string prefix, suffix;
-    int width = 0;       // minimum digits; numbers are zero-padded to it
+    int width = 0;  // minimum digits; numbers are zero-padded to it
     int64_t number = 0;
 
     std::string name(int64_t n) const {
@@ -75,7 +75,8 @@ std::vector<std::string> regular_files(const fs::path& dir, std::string& error) 
 }
 
 // Every number in `dir` whose name the pattern would produce exactly.
-std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p, std::string& error) {
+std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p,
+                                     std::string& error) {
     std::vector<int64_t> numbers;
     for (const std::string& name : regular_files(dir, error)) {
         if (name.size() <= p.prefix.size() + p.suffix.size() || !name.starts_with(p.prefix) ||
@@ -93,7 +94,8 @@ std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p,
 }
 
 // Checks the run first..last of sorted, distinct numbers for holes.
-std::string gap_error(const fs::path& dir, const NumberedName& p, const std::vector<int64_t>& numbers) {
+std::string gap_error(const fs::path& dir, const NumberedName& p,
+                      const std::vector<int64_t>& numbers) {
     for (size_t i = 1; i < numbers.size(); ++i)
         if (numbers[i] != numbers[i - 1] + 1) {
             int64_t missing = 0;
@@ -114,7 +116,8 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
     if (start) {
         numbers.erase(numbers.begin(), std::lower_bound(numbers.begin(), numbers.end(), *start));
         if (numbers.empty() || numbers.front() != *start) {
-            s.error = "the first frame " + (dir / fs::u8path(p.name(*start))).u8string() + " does not exist";
+            s.error = "the first frame " + (dir / fs::u8path(p.name(*start))).u8string() +
+                      " does not exist";
             return s;
         }
     }
@@ -164,13 +167,16 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
         s.error = "no numbered frames in " + dir.u8string() + ": give the files one by one";
         return s;
     }
-    const auto run = std::max_element(shapes.begin(), shapes.end(),
-                                      [](const auto& a, const auto& b) { return a.second < b.second; })->first;
+    const auto run =
+        std::max_element(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
     std::vector<std::string> odd;
     NumberedName common{run.first, run.second, 0, 0};
     int narrowest = 99;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!pieces[i] || folded(pieces[i]->prefix) != run.first || folded(pieces[i]->suffix) != run.second)
+        if (!pieces[i] || folded(pieces[i]->prefix) != run.first ||
+            folded(pieces[i]->suffix) != run.second)
             odd.push_back(names[i]);
         else
             narrowest = std::min(narrowest, pieces[i]->width);
@@ -179,9 +185,11 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
         std::string list;
         for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
         if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
-        s.error = dir.u8string() + " holds files outside its numbered run " + run.first + "#" + run.second +
-                  ": " + list + "; move them, or give a pattern such as " +
-                  (dir / fs::u8path(run.first + "%0" + std::to_string(narrowest) + "d" + run.second)).u8string();
+        s.error =
+            dir.u8string() + " holds files outside its numbered run " + run.first + "#" +
+            run.second + ": " + list + "; move them, or give a pattern such as " +
+            (dir / fs::u8path(run.first + "%0" + std::to_string(narrowest) + "d" + run.second))
+                .u8string();
         return s;
     }
     // One numbering: the names must be the narrowest width's zero-padding of
@@ -262,8 +270,9 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
                 // One numbered frame stands for its run from that frame on.
                 piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
                 if (piece.error.empty() && piece.frames.size() > 1)
-                    all.inferred = input + " stands for its run " + piece.frames.front().filename().u8string() +
-                                   " .. " + piece.frames.back().filename().u8string() + ", " +
+                    all.inferred = input + " stands for its run " +
+                                   piece.frames.front().filename().u8string() + " .. " +
+                                   piece.frames.back().filename().u8string() + ", " +
                                    std::to_string(piece.frames.size()) + " frames";
             } else {
                 piece.frames.push_back(path);
@@ -271,15 +280,19 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
         } else if (name.find('%') != std::string::npos) {
             any_pattern = true;
             const auto p = parse_pattern(name, piece.error);
-            if (p) piece = numbered_run(path.parent_path(), *p, options.start, options.accept_gaps, input);
+            if (p)
+                piece =
+                    numbered_run(path.parent_path(), *p, options.start, options.accept_gaps, input);
         } else {
             piece.error = "no such file or directory: " + input;
         }
         if (!piece.error.empty()) return piece;
         all.frames.insert(all.frames.end(), piece.frames.begin(), piece.frames.end());
     }
-    if (options.start && !any_pattern) all.error = "--start needs a pattern such as shot_%05d.dpx";
-    else if (all.frames.empty()) all.error = "no input frames";
+    if (options.start && !any_pattern)
+        all.error = "--start needs a pattern such as shot_%05d.dpx";
+    else if (all.frames.empty())
+        all.error = "no input frames";
     return all;
 }
 

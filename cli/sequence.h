@@ -31,7 +31,7 @@ struct SequenceOptions {
 
 struct Sequence {
     std::vector<std::filesystem::path> frames;
-    std::string error;  // empty when frames is usable
+    std::string error;     // empty when frames is usable
     std::string inferred;  // the run one frame's name was taken to stand for
 };
 

@@ -29,16 +29,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int k = 0; k < count; ++k) {
         std::vector<char> out = files.output_buffer();
         Outcome o{-7, -7, -7, {}, {}};
-        o.status = dpx2raw::convert_using(*tables[k], in, out.data(), r.flags, r.height, r.width, r.format,
-                                          &o.width, &o.height);
+        o.status = dpx2raw::convert_using(*tables[k], in, out.data(), r.flags, r.height, r.width,
+                                          r.format, &o.width, &o.height);
         o.path = out.data();
         o.bytes = files.take_output(out.data());
         if (k == 0) {
             first = std::move(o);
         } else if (!(o == first)) {
-            std::fprintf(stderr, "kernel table %s differs from %s: status %d/%d, size %dx%d/%dx%d, %zu/%zu bytes\n",
-                         tables[k]->name, tables[0]->name, o.status, first.status, o.width, o.height,
-                         first.width, first.height, o.bytes.size(), first.bytes.size());
+            std::fprintf(
+                stderr,
+                "kernel table %s differs from %s: status %d/%d, size %dx%d/%dx%d, %zu/%zu bytes\n",
+                tables[k]->name, tables[0]->name, o.status, first.status, o.width, o.height,
+                first.width, first.height, o.bytes.size(), first.bytes.size());
             __builtin_trap();
         }
     }

@@ -42,7 +42,8 @@ class Files {
 public:
     Files() {
         struct stat st;
-        const char* base = ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
+        const char* base =
+            ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) ? "/dev/shm" : "/tmp";
         std::string dir = std::string(base) + "/dpx2raw-fuzz-XXXXXX";
         if (!mkdtemp(dir.data())) die("mkdtemp");
         dir_ = dir;
@@ -63,7 +64,8 @@ public:
     }
 
     const char* input(const uint8_t* data, size_t size) {
-        if (::pwrite(in_fd_, data, size, 0) != ssize_t(size) || ::ftruncate(in_fd_, off_t(size)) != 0)
+        if (::pwrite(in_fd_, data, size, 0) != ssize_t(size) ||
+            ::ftruncate(in_fd_, off_t(size)) != 0)
             die("writing the input");
         return in_path_.c_str();
     }
@@ -84,7 +86,8 @@ public:
         struct stat st;
         if (fd >= 0 && ::fstat(fd, &st) == 0 && st.st_size > 0) {
             bytes.resize(size_t(st.st_size));
-            if (::pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) die("reading the output");
+            if (::pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
+                die("reading the output");
         }
         if (fd >= 0 && !ours) ::close(fd);
         reset(path);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,8 @@ struct Control {
 std::vector<uint8_t> seed(const Control& c, const std::vector<uint8_t>& dpx) {
     const auto sign = [](int v) { return uint8_t(v < 0 ? 2 : 0); };
     const auto size = [](int v) { return uint8_t((v < 0 ? -v : v) & 63); };
-    const uint8_t control[] = {uint8_t(c.flags),  size(c.height), sign(c.height),
-                               size(c.width),     sign(c.width),  uint8_t(int8_t(c.format))};
+    const uint8_t control[] = {uint8_t(c.flags), size(c.height), sign(c.height),
+                               size(c.width),    sign(c.width),  uint8_t(int8_t(c.format))};
     std::vector<uint8_t> out(sizeof control + dpx.size());
     std::copy(std::begin(control), std::end(control), out.begin());
     std::copy(dpx.begin(), dpx.end(), out.begin() + sizeof control);
@@ -55,16 +55,11 @@ int main(int argc, char** argv) {
             uint32_t w, h;
             Control c;
         } valid[] = {
-            {"4x4_444", 4, 4, {0, 0, 0, 0}},
-            {"5x3_420", 5, 3, {0, 0, 0, 1}},
-            {"7x5_rgb", 7, 5, {0, 0, 0, 2}},
-            {"1x1_420", 1, 1, {0, 0, 0, 1}},
-            {"33x9_up", 33, 9, {0, 19, 60, 1}},
-            {"40x30_down", 40, 30, {0, 7, 11, 0}},
-            {"40x30_crop", 40, 30, {2, 9, 13, 1}},
-            {"37x21_align16", 37, 21, {1, 0, 0, 1}},
-            {"12x8_suffix", 12, 8, {4, 6, 10, 2}},
-            {"64x2_wide", 64, 2, {0, 3, 63, 0}},
+            {"4x4_444", 4, 4, {0, 0, 0, 0}},       {"5x3_420", 5, 3, {0, 0, 0, 1}},
+            {"7x5_rgb", 7, 5, {0, 0, 0, 2}},       {"1x1_420", 1, 1, {0, 0, 0, 1}},
+            {"33x9_up", 33, 9, {0, 19, 60, 1}},    {"40x30_down", 40, 30, {0, 7, 11, 0}},
+            {"40x30_crop", 40, 30, {2, 9, 13, 1}}, {"37x21_align16", 37, 21, {1, 0, 0, 1}},
+            {"12x8_suffix", 12, 8, {4, 6, 10, 2}}, {"64x2_wide", 64, 2, {0, 3, 63, 0}},
             {"9x9_negative", 9, 9, {2, -4, 4, 1}},
         };
         for (const auto& v : valid) {
@@ -87,7 +82,8 @@ int main(int argc, char** argv) {
         put(e + "_offset_in_header", {0, 0, 0, 1}, off);
         // Patched in afterwards: the writer would fill the file up to it.
         std::vector<uint8_t> past = dpxtest::make_dpx(f);
-        for (int i = 0; i < 4; ++i) past[size_t(4 + i)] = uint8_t(0xFFFFFFF0u >> (be ? 24 - 8 * i : 8 * i));
+        for (int i = 0; i < 4; ++i)
+            past[size_t(4 + i)] = uint8_t(0xFFFFFFF0u >> (be ? 24 - 8 * i : 8 * i));
         dpxtest::write_bytes((dir / (e + "_offset_past_end")).string(), seed({}, past));
         ++written;
         DpxFixture big = f;

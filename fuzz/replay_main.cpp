@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
         for (const auto& e : fs::recursive_directory_iterator(p)) {
             const std::string name = e.path().filename().string();
             // Notes beside the crashers are for people, not the target.
-            if (e.is_regular_file() && name[0] != '.' && e.path().extension() != ".md") inputs.push_back(e.path());
+            if (e.is_regular_file() && name[0] != '.' && e.path().extension() != ".md")
+                inputs.push_back(e.path());
         }
     }
     std::sort(inputs.begin(), inputs.end());

@@ -15,18 +15,18 @@
     (DPX2RAW_VERSION_MAJOR * 1000000 + DPX2RAW_VERSION_MINOR * 1000 + DPX2RAW_VERSION_PATCH)
 
 #if defined(_WIN32)
-#  if defined(DPX2RAW_BUILDING)
-#    define DPX2RAW_API __declspec(dllexport)
-#  elif defined(DPX2RAW_STATIC)
-#    define DPX2RAW_API
-#  else
-#    define DPX2RAW_API __declspec(dllimport)
-#  endif
-   /* cdecl on every Windows target, so the i686 export is the plain name. */
-#  define DPX2RAW_CALL __cdecl
+#if defined(DPX2RAW_BUILDING)
+#define DPX2RAW_API __declspec(dllexport)
+#elif defined(DPX2RAW_STATIC)
+#define DPX2RAW_API
 #else
-#  define DPX2RAW_API __attribute__((visibility("default")))
-#  define DPX2RAW_CALL
+#define DPX2RAW_API __declspec(dllimport)
+#endif
+/* cdecl on every Windows target, so the i686 export is the plain name. */
+#define DPX2RAW_CALL __cdecl
+#else
+#define DPX2RAW_API __attribute__((visibility("default")))
+#define DPX2RAW_CALL
 #endif
 
 #ifdef __cplusplus
@@ -58,14 +58,14 @@ typedef enum ConvertStatus {
     status_output_unopened = 2, /* the output file cannot be opened for appending */
     status_ok = 3,              /* the frame was appended */
     status_not_dpx = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780 bytes */
-    status_seek_failed = 5,     /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
-    status_short_image = 6,     /* fewer than width x height pixel words follow the data offset */
-    status_write_failed = 7,    /* a write came up short; the output is cut back to its old length */
-    status_size_mismatch = 8,   /* a requested size the frame cannot be brought to, or a frame
-                                   wider or taller than INT32_MAX */
-    status_crop_too_large = 9,  /* the centred window is wider or taller than the source */
-    status_no_memory = 10       /* a buffer could not be allocated, or is more than the system
-                                   can give now (checked before allocating, from 64 MiB) */
+    status_seek_failed = 5,   /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
+    status_short_image = 6,   /* fewer than width x height pixel words follow the data offset */
+    status_write_failed = 7,  /* a write came up short; the output is cut back to its old length */
+    status_size_mismatch = 8, /* a requested size the frame cannot be brought to, or a frame
+                                 wider or taller than INT32_MAX */
+    status_crop_too_large = 9, /* the centred window is wider or taller than the source */
+    status_no_memory = 10      /* a buffer could not be allocated, or is more than the system
+                                  can give now (checked before allocating, from 64 MiB) */
 } ConvertStatus;
 
 /* Converts the DPX file at input_path and appends one frame to output_path.
@@ -76,10 +76,9 @@ typedef enum ConvertStatus {
  * every later status; statuses 1 and 4, and 5 for a FIFO, return before the
  * header is read and leave it untouched. A host calling once per frame
  * restores it before every call. Returns a ConvertStatus value. */
-DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char* output_path,
-                                         int32_t flags, int32_t target_height,
-                                         int32_t target_width, int32_t format,
-                                         int32_t* out_width, int32_t* out_height);
+DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char* output_path, int32_t flags,
+                                         int32_t target_height, int32_t target_width,
+                                         int32_t format, int32_t* out_width, int32_t* out_height);
 
 #ifdef __cplusplus
 }

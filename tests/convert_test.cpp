@@ -56,25 +56,46 @@ TEST_F(Convert, StatusAndTheOutputFileFate) {
     } cases[] = {
         {"missing input", [](Convert& t) { return t.path("nope.dpx"); }, "o.yuv",
          status_input_unopened, Fate::untouched},
-        {"input is a folder", [](Convert& t) { return t.dir_; }, "o.yuv",
-         status_input_unopened, Fate::untouched},
-        {"not dpx", [](Convert& t) {
+        {"input is a folder", [](Convert& t) { return t.dir_; }, "o.yuv", status_input_unopened,
+         Fate::untouched},
+        {"not dpx",
+         [](Convert& t) {
              write_bytes(t.path("x.dpx"), std::vector<uint8_t>(4096, 'A'));
-             return t.path("x.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
-        {"header under 780 bytes", [](Convert& t) {
-             DpxFixture s; s.width = 1; s.height = 1; s.truncate_to = 700;
+             return t.path("x.dpx");
+         },
+         "o.yuv", status_not_dpx, Fate::untouched},
+        {"header under 780 bytes",
+         [](Convert& t) {
+             DpxFixture s;
+             s.width = 1;
+             s.height = 1;
+             s.truncate_to = 700;
              write_dpx(t.path("h.dpx"), s);
-             return t.path("h.dpx"); }, "o.yuv", status_not_dpx, Fate::untouched},
+             return t.path("h.dpx");
+         },
+         "o.yuv", status_not_dpx, Fate::untouched},
         {"output folder missing", [](Convert& t) { return t.small_dpx(); }, "no/such/o.yuv",
          status_output_unopened, Fate::untouched},
-        {"short image", [](Convert& t) {
-             DpxFixture s; s.width = 16; s.height = 16; s.words.assign(255, 0);
+        {"short image",
+         [](Convert& t) {
+             DpxFixture s;
+             s.width = 16;
+             s.height = 16;
+             s.words.assign(255, 0);
              write_dpx(t.path("s.dpx"), s);
-             return t.path("s.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
-        {"65536 x 65536 claimed over 4 KiB", [](Convert& t) {
-             DpxFixture s; s.width = 65536; s.height = 65536; s.words.assign(512, 0);
+             return t.path("s.dpx");
+         },
+         "o.yuv", status_short_image, Fate::unchanged},
+        {"65536 x 65536 claimed over 4 KiB",
+         [](Convert& t) {
+             DpxFixture s;
+             s.width = 65536;
+             s.height = 65536;
+             s.words.assign(512, 0);
              write_dpx(t.path("big.dpx"), s);
-             return t.path("big.dpx"); }, "o.yuv", status_short_image, Fate::unchanged},
+             return t.path("big.dpx");
+         },
+         "o.yuv", status_short_image, Fate::unchanged},
         {"ok", [](Convert& t) { return t.small_dpx(); }, "o.yuv", status_ok, Fate::one_frame_added},
     };
     for (const Case& c : cases) {
@@ -91,17 +112,19 @@ TEST_F(Convert, StatusAndTheOutputFileFate) {
                 EXPECT_EQ(r.height, -7);
             }
             switch (c.fate) {
-            case Fate::untouched: EXPECT_FALSE(file_exists(out)); break;
-            case Fate::created_empty:
-            case Fate::unchanged:
-                if (existed) EXPECT_EQ(read_bytes(out), prior);
-                else EXPECT_EQ(file_size(out), 0);
-                break;
-            case Fate::one_frame_added:
-                EXPECT_EQ(file_size(out), (existed ? 5 : 0) + 3 * 16 * 16);
-                EXPECT_EQ(r.width, 16);
-                EXPECT_EQ(r.height, 16);
-                break;
+                case Fate::untouched: EXPECT_FALSE(file_exists(out)); break;
+                case Fate::created_empty:
+                case Fate::unchanged:
+                    if (existed)
+                        EXPECT_EQ(read_bytes(out), prior);
+                    else
+                        EXPECT_EQ(file_size(out), 0);
+                    break;
+                case Fate::one_frame_added:
+                    EXPECT_EQ(file_size(out), (existed ? 5 : 0) + 3 * 16 * 16);
+                    EXPECT_EQ(r.width, 16);
+                    EXPECT_EQ(r.height, 16);
+                    break;
             }
         }
     }
@@ -141,9 +164,9 @@ TEST_F(Convert, AppendsFramesBackToBackInCallOrder) {
     const auto both = read_bytes(out);
     ASSERT_EQ(both.size(), 1536u);
     EXPECT_TRUE(std::equal(first.begin(), first.end(), both.begin()));
-    EXPECT_EQ(both[768], 81);        // red's Y opens the second frame
-    EXPECT_EQ(both[768 + 256], 90);  // then its Cb plane
-    EXPECT_EQ(both[768 + 512], 239); // then its Cr plane
+    EXPECT_EQ(both[768], 81);         // red's Y opens the second frame
+    EXPECT_EQ(both[768 + 256], 90);   // then its Cb plane
+    EXPECT_EQ(both[768 + 512], 239);  // then its Cr plane
 }
 
 TEST_F(Convert, ByteOrdersFormatsAndFlagsThatMeanTheSame) {
@@ -180,13 +203,15 @@ TEST_F(Convert, EmptyImageSucceedsWithNothingAppended) {
     // A width the int32_t result cannot hold is refused rather than
     // reported as a negative number.
     for (const int32_t flags : {0, int32_t(flag_align16)}) {
-        const CallResult big = call_convert(small_dpx("w.dpx", false, 0x8f75cc67u, 0), path("o.yuv"), flags);
+        const CallResult big =
+            call_convert(small_dpx("w.dpx", false, 0x8f75cc67u, 0), path("o.yuv"), flags);
         EXPECT_EQ(big.status, status_size_mismatch);
         EXPECT_EQ(big.width, -7);
     }
     EXPECT_EQ(call_convert(small_dpx("h.dpx", true, 0, 0x80000000u), path("o.yuv")).status,
               status_size_mismatch);
-    EXPECT_EQ(call_convert(small_dpx("m.dpx", true, 0, 0x7fffffffu), path("o.yuv")).height, 0x7fffffff);
+    EXPECT_EQ(call_convert(small_dpx("m.dpx", true, 0, 0x7fffffffu), path("o.yuv")).height,
+              0x7fffffff);
     EXPECT_EQ(file_size(path("o.yuv")), 0);
 }
 
@@ -238,7 +263,7 @@ TEST_F(Convert, APipeOutputGetsTheBytesAFileGets) {
         uint32_t w, h;
         int32_t flags, th, tw, format;
     } cases[] = {
-        {1400, 760, 0, 0, 0, format_yuv420},       // both marks
+        {1400, 760, 0, 0, 0, format_yuv420},  // both marks
         {1280, 720, 0, 0, 0, format_yuv444},
         {640, 480, 0, 0, 0, format_rgb24},
         {1500, 800, 0, 733, 1291, format_yuv420},  // scaled, odd sizes
@@ -246,8 +271,9 @@ TEST_F(Convert, APipeOutputGetsTheBytesAFileGets) {
         {3, 5, 0, 0, 0, format_yuv420},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.tw) + "x" +
-                     std::to_string(c.th) + " format " + std::to_string(c.format));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " +
+                     std::to_string(c.tw) + "x" + std::to_string(c.th) + " format " +
+                     std::to_string(c.format));
         const std::string in = small_dpx("in.dpx", true, c.w, c.h), file = path("o.raw");
         std::remove(file.c_str());
         ASSERT_EQ(call_convert(in, file, c.flags, c.th, c.tw, c.format).status, status_ok);
@@ -256,10 +282,11 @@ TEST_F(Convert, APipeOutputGetsTheBytesAFileGets) {
         std::vector<uint8_t> piped;
         std::thread reader([&] {
             uint8_t buf[1 << 16];
-            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) piped.insert(piped.end(), buf, buf + n);
+            for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+                piped.insert(piped.end(), buf, buf + n);
         });
-        const CallResult r =
-            call_convert(in, "/proc/self/fd/" + std::to_string(fds[1]), c.flags, c.th, c.tw, c.format);
+        const CallResult r = call_convert(in, "/proc/self/fd/" + std::to_string(fds[1]), c.flags,
+                                          c.th, c.tw, c.format);
         close(fds[1]);
         reader.join();
         close(fds[0]);
@@ -291,24 +318,25 @@ TEST_F(Convert, FullDiskGives7) {
 TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
     // 640 x 480 goes out in several blocks, so the cut lands after some of
     // them were written whole.
-    for (const std::string& in : {small_dpx("in.dpx", true, 64, 64), small_dpx("big.dpx", false, 640, 480)})
-    for (int32_t format : {0, 1, 2}) {
-        const std::string out = path("o.raw");
-        std::remove(out.c_str());
-        ASSERT_EQ(call_convert(in, out, 0, 0, 0, format).status, status_ok);
-        const auto one = read_bytes(out);
-        // Room for a little more than half a frame: the second frame is cut
-        // off inside a write by the file-size limit.
-        const rlim_t limit = one.size() + one.size() / 2 + 1;
-        const int status = in_child([&] {
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit rl{limit, limit};
-            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
-            return int(call_convert(in, out, 0, 0, 0, format).status);
-        });
-        EXPECT_EQ(status, status_write_failed) << in << " " << format;
-        EXPECT_EQ(read_bytes(out), one) << in << " " << format;
-    }
+    for (const std::string& in :
+         {small_dpx("in.dpx", true, 64, 64), small_dpx("big.dpx", false, 640, 480)})
+        for (int32_t format : {0, 1, 2}) {
+            const std::string out = path("o.raw");
+            std::remove(out.c_str());
+            ASSERT_EQ(call_convert(in, out, 0, 0, 0, format).status, status_ok);
+            const auto one = read_bytes(out);
+            // Room for a little more than half a frame: the second frame is cut
+            // off inside a write by the file-size limit.
+            const rlim_t limit = one.size() + one.size() / 2 + 1;
+            const int status = in_child([&] {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit rl{limit, limit};
+                if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+                return int(call_convert(in, out, 0, 0, 0, format).status);
+            });
+            EXPECT_EQ(status, status_write_failed) << in << " " << format;
+            EXPECT_EQ(read_bytes(out), one) << in << " " << format;
+        }
 }
 
 TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {
@@ -403,7 +431,8 @@ TEST_F(Convert, RowSizesThatWrap32BitsGive10) {
         std::filesystem::resize_file(path("wide.dpx"), 2048 + 4 * uint64_t(c.width));
         const std::string out = path("wide.raw");
         std::remove(out.c_str());
-        EXPECT_EQ(call_convert(path("wide.dpx"), out, 0, c.th, c.tw, c.format).status, status_no_memory)
+        EXPECT_EQ(call_convert(path("wide.dpx"), out, 0, c.th, c.tw, c.format).status,
+                  status_no_memory)
             << c.width;
         EXPECT_LE(file_size(out), 0) << c.width;
     }
@@ -414,5 +443,7 @@ TEST_F(Convert, RowSizesThatWrap32BitsGive10) {
 #ifndef _WIN32
 // Under AddressSanitizer a failed allocation must come back as null, as it
 // does without it, rather than end the process.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}
 #endif

@@ -96,9 +96,10 @@ TEST_F(ReadDpx, MagicAndHeaderLength) {
         size_t length;
         ConvertStatus want;
     } cases[] = {
-        {"SDPX", 2048, status_ok},  {"XPDS", 2048, status_ok},    {"SDPx", 2048, status_not_dpx},
-        {"xpds", 2048, status_not_dpx}, {"PNG\x89", 2048, status_not_dpx},
-        {"SDPX", 780, status_ok},   {"SDPX", 779, status_not_dpx}, {"SDPX", 3, status_not_dpx},
+        {"SDPX", 2048, status_ok},         {"XPDS", 2048, status_ok},
+        {"SDPx", 2048, status_not_dpx},    {"xpds", 2048, status_not_dpx},
+        {"PNG\x89", 2048, status_not_dpx}, {"SDPX", 780, status_ok},
+        {"SDPX", 779, status_not_dpx},     {"SDPX", 3, status_not_dpx},
         {"SDPX", 0, status_not_dpx},
     };
     for (const Case& c : cases) {

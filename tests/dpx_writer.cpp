@@ -43,7 +43,8 @@ std::vector<uint8_t> make_dpx(const DpxFixture& fixture) {
     const uint64_t n = uint64_t(fixture.width) * fixture.height;
     if (fixture.words.empty()) {
         if (n > (1u << 26)) throw std::runtime_error("fixture too large; give words or truncate");
-        for (uint32_t i = 0; i < n; ++i) put_u32(pixels, pixels.size(), pattern_word(i), fixture.big_endian);
+        for (uint32_t i = 0; i < n; ++i)
+            put_u32(pixels, pixels.size(), pattern_word(i), fixture.big_endian);
     } else {
         for (uint32_t w : fixture.words) put_u32(pixels, pixels.size(), w, fixture.big_endian);
     }
@@ -62,6 +63,8 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     if (put != bytes.size()) throw std::runtime_error("short write to " + path);
 }
 
-void write_dpx(const std::string& path, const DpxFixture& fixture) { write_bytes(path, make_dpx(fixture)); }
+void write_dpx(const std::string& path, const DpxFixture& fixture) {
+    write_bytes(path, make_dpx(fixture));
+}
 
 }  // namespace dpxtest

@@ -20,7 +20,9 @@ struct DpxFixture {
     size_t truncate_to = SIZE_MAX;
 };
 
-inline uint32_t pack_rgb10(uint32_t r, uint32_t g, uint32_t b) { return r << 22 | g << 12 | b << 2; }
+inline uint32_t pack_rgb10(uint32_t r, uint32_t g, uint32_t b) {
+    return r << 22 | g << 12 | b << 2;
+}
 
 // The default pattern: distinct R, G, B per pixel so plane mix-ups show.
 uint32_t pattern_word(uint32_t i);

@@ -18,9 +18,11 @@ TEST(ToYcbcr, ReferenceColours) {
     struct Case {
         uint8_t r, g, b, y, cb, cr;
     } cases[] = {
-        {0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {128, 128, 128, 125, 128, 128},
-        {100, 100, 100, 101, 128, 128}, {1, 1, 1, 16, 128, 128},       {255, 0, 0, 81, 90, 239},
-        {0, 255, 0, 144, 53, 34},       {0, 0, 255, 40, 239, 109},     {200, 50, 25, 95, 94, 195},
+        {0, 0, 0, 16, 128, 128},        {255, 255, 255, 235, 128, 128},
+        {128, 128, 128, 125, 128, 128}, {100, 100, 100, 101, 128, 128},
+        {1, 1, 1, 16, 128, 128},        {255, 0, 0, 81, 90, 239},
+        {0, 255, 0, 144, 53, 34},       {0, 0, 255, 40, 239, 109},
+        {200, 50, 25, 95, 94, 195},
     };
     PlaneSet f;
     ASSERT_EQ(make_plane_set(std::size(cases), 1, f), status_ok);
@@ -91,8 +93,8 @@ TEST_F(WriteFrame, LayoutsByteCountAndOrder) {
     }
     // 4:4:4: the three planes one after another.
     auto yuv = write(numbered_frame(3, 2), format_yuv444);
-    EXPECT_EQ(yuv, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x80, 0x81, 0x82,
-                                         0x83, 0x84, 0x85, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5}));
+    EXPECT_EQ(yuv, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x80, 0x81, 0x82, 0x83,
+                                         0x84, 0x85, 0xC0, 0xC1, 0xC2, 0xC3, 0xC4, 0xC5}));
     // 0 x 0 appends nothing in every layout.
     for (int32_t fmt : {-1, 0, 1, 2, 5}) EXPECT_TRUE(write(numbered_frame(0, 0), fmt).empty());
 }

@@ -25,14 +25,17 @@ TEST_F(FfmpegPeer, Rgb24EqualsFfmpegsDecodeShiftedRight) {
         const char* pix_fmt;
         bool big_endian;
         int w, h;
-    } cases[] = {{"gbrp10be", true, 64, 48}, {"gbrp10le", false, 64, 48}, {"gbrp10be", true, 37, 19}};
+    } cases[] = {
+        {"gbrp10be", true, 64, 48}, {"gbrp10le", false, 64, 48}, {"gbrp10be", true, 37, 19}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.pix_fmt) + " " + std::to_string(c.w) + "x" + std::to_string(c.h));
+        SCOPED_TRACE(std::string(c.pix_fmt) + " " + std::to_string(c.w) + "x" +
+                     std::to_string(c.h));
         const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
         const std::string dpx = path("peer.dpx"), ref = path("ref.gbrp"), out = path("ours.rgb");
         std::remove(out.c_str());
         ASSERT_EQ(ffmpeg("-f lavfi -i testsrc=size=" + size + ":rate=1 -frames:v 1 -pix_fmt " +
-                         c.pix_fmt + " '" + dpx + "'"), 0);
+                         c.pix_fmt + " '" + dpx + "'"),
+                  0);
         const auto file = read_bytes(dpx);
         ASSERT_GE(file.size(), 4u);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 4), c.big_endian ? "SDPX" : "XPDS");

@@ -76,8 +76,8 @@ TEST(CropCentre, WindowPositionForBothParities) {
         int32_t w, h;
         uint32_t left, top;
     } cases[] = {
-        {100, 100, 51, 51, 25, 25},   // 25 before, 24 after
-        {101, 101, 50, 50, 25, 25},   // 25 before, 26 after
+        {100, 100, 51, 51, 25, 25},  // 25 before, 24 after
+        {101, 101, 50, 50, 25, 25},  // 25 before, 26 after
         {720, 576, 352, 288, 184, 144},
         {720, 580, 720, 576, 0, 2},
         {9, 9, 9, 9, 0, 0},
@@ -107,8 +107,14 @@ TEST(ScaleStep, WorkedValues) {
     struct Case {
         uint32_t s, d, q, f;
     } cases[] = {
-        {720, 352, 2, 793}, {576, 288, 2, 57}, {580, 576, 1, 113}, {100, 10, 11, 0},
-        {2, 3, 0, 8192},    {640, 640, 1, 0},  {1, 16, 0, 0},      {720, 1, 0, 0},
+        {720, 352, 2, 793},
+        {576, 288, 2, 57},
+        {580, 576, 1, 113},
+        {100, 10, 11, 0},
+        {2, 3, 0, 8192},
+        {640, 640, 1, 0},
+        {1, 16, 0, 0},
+        {720, 1, 0, 0},
         // 299999 x 16384 wraps 32 bits; the step must not.
         {600000, 300001, 1, 16383},
     };
@@ -124,7 +130,11 @@ TEST(ScaleStep, WorkedValues) {
 std::vector<uint8_t> model_scale(const std::vector<uint8_t>& s, uint32_t sw, uint32_t sh,
                                  uint32_t dw, uint32_t dh) {
     auto step = [](uint64_t src, uint64_t dst, uint64_t& q, uint64_t& f) {
-        if (dst == 1) { q = 0; f = 0; return; }
+        if (dst == 1) {
+            q = 0;
+            f = 0;
+            return;
+        }
         q = (src - 1) / (dst - 1);
         f = ((src - 1) % (dst - 1)) * 65536 / (dst - 1) >> 2;
     };
@@ -195,8 +205,8 @@ TEST(ScalePlane, EdgeCases) {
     EXPECT_EQ(run_scale(hundred, 100, 1, 10, 1)[9], 200);
     // Constant planes stay constant, whatever the sizes.
     for (uint8_t v : {uint8_t(0), uint8_t(255)})
-        for (auto [sw, sh, dw, dh] : {std::array<uint32_t, 4>{720, 576, 352, 288},
-                                      {352, 288, 1920, 1080}, {5, 3, 1, 1}}) {
+        for (auto [sw, sh, dw, dh] :
+             {std::array<uint32_t, 4>{720, 576, 352, 288}, {352, 288, 1920, 1080}, {5, 3, 1, 1}}) {
             const auto out = run_scale(std::vector<uint8_t>(sw * sh, v), sw, sh, dw, dh);
             EXPECT_EQ(std::count(out.begin(), out.end(), v), std::ptrdiff_t(out.size()));
         }
@@ -209,7 +219,8 @@ TEST(ScalePlane, StridesLeaveRowTailsUntouched) {
     const uint32_t sw = 9, sh = 5, dw = 6, dh = 4, ss = 13, ds = 10;
     std::vector<uint8_t> packed(sw * sh), strided(ss * sh, 0x55);
     for (uint32_t r = 0; r < sh; ++r)
-        for (uint32_t c = 0; c < sw; ++c) packed[r * sw + c] = strided[r * ss + c] = uint8_t(r * 40 + c * 9);
+        for (uint32_t c = 0; c < sw; ++c)
+            packed[r * sw + c] = strided[r * ss + c] = uint8_t(r * 40 + c * 9);
     const auto want = run_scale(packed, sw, sh, dw, dh);
     std::vector<uint8_t> dst(ds * dh, 0xAB);
     scale_plane(strided.data(), dst.data(), sw, sh, dw, dh, ss, ds);
@@ -291,8 +302,10 @@ TEST_F(ConvertGeometry, ScalingHappensOnRgbBeforeTheColourConversion) {
 TEST_F(ConvertGeometry, EmptySourceAndSuffixedNames) {
     const std::string empty = source(0, 9, "empty.dpx");
     EXPECT_EQ(call_convert(empty, path("a.raw"), 0, 4, 4).status, status_size_mismatch);
-    EXPECT_EQ(call_convert(empty, path("b.raw"), flag_centre_crop, 4, 4).status, status_crop_too_large);
-    EXPECT_EQ(call_convert(empty, path("c.raw"), flag_centre_crop, 9, 0).status, status_size_mismatch);
+    EXPECT_EQ(call_convert(empty, path("b.raw"), flag_centre_crop, 4, 4).status,
+              status_crop_too_large);
+    EXPECT_EQ(call_convert(empty, path("c.raw"), flag_centre_crop, 9, 0).status,
+              status_size_mismatch);
     EXPECT_EQ(call_convert(empty, path("d.raw")).status, status_ok);
 
     const std::string in = source(40, 36);

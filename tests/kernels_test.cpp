@@ -13,7 +13,8 @@ using namespace dpx2raw;
 
 namespace {
 
-const size_t sizes[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 63, 64, 65, 100, 255, 1000, 1933};
+const size_t sizes[] = {0,  1,  2,  3,  7,  8,  9,   15,  16,   17,  31,
+                        32, 33, 47, 63, 64, 65, 100, 255, 1000, 1933};
 const size_t offsets[] = {0, 1, 3};  // bytes past an aligned start
 
 std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
@@ -78,7 +79,8 @@ TEST_P(KernelTwins, YcbcrFromWordsAndPlanes) {
                 Out a(n), b(n);
                 fast().ycbcr_planes(r, g, bl, n, a.y.data(), a.cb.data(), a.cr.data(), chroma);
                 plain().ycbcr_planes(r, g, bl, n, b.y.data(), b.cb.data(), b.cr.data(), chroma);
-                EXPECT_TRUE(a == b) << "planes n=" << n << " off=" << off << " chroma=" << int(chroma);
+                EXPECT_TRUE(a == b)
+                    << "planes n=" << n << " off=" << off << " chroma=" << int(chroma);
             }
 }
 
@@ -86,15 +88,17 @@ TEST_P(KernelTwins, YcbcrFromWordsAndPlanes) {
 // black (let through), and colours whose sums are multiples of 1000 but
 // whose double result truncates one lower (corrected lane by lane).
 TEST_P(KernelTwins, YcbcrOnFlatColoursThatHitTheCorrection) {
-    const uint8_t colours[][3] = {{0, 0, 0}, {128, 128, 128}, {6, 252, 25},
-                                  {13, 245, 21}, {7, 195, 103}, {255, 255, 255}};
+    const uint8_t colours[][3] = {{0, 0, 0},     {128, 128, 128}, {6, 252, 25},
+                                  {13, 245, 21}, {7, 195, 103},   {255, 255, 255}};
     const size_t n = 100;
     for (const auto& c : colours) {
         const std::vector<uint8_t> r(n, c[0]), g(n, c[1]), b(n, c[2]);
         for (Chroma chroma : {Chroma::full, Chroma::even}) {
             std::vector<uint8_t> y(n), cb(n), cr(n), y2(n), cb2(n), cr2(n);
-            fast().ycbcr_planes(r.data(), g.data(), b.data(), n, y.data(), cb.data(), cr.data(), chroma);
-            plain().ycbcr_planes(r.data(), g.data(), b.data(), n, y2.data(), cb2.data(), cr2.data(), chroma);
+            fast().ycbcr_planes(r.data(), g.data(), b.data(), n, y.data(), cb.data(), cr.data(),
+                                chroma);
+            plain().ycbcr_planes(r.data(), g.data(), b.data(), n, y2.data(), cb2.data(), cr2.data(),
+                                 chroma);
             EXPECT_EQ(y, y2) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
             EXPECT_EQ(cb, cb2) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
             EXPECT_EQ(cr, cr2) << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
@@ -107,7 +111,8 @@ TEST_P(KernelTwins, Interleave) {
         for (size_t off : offsets) {
             const auto src = random_bytes(3 * n + 3, uint32_t(n + off));
             std::vector<uint8_t> a(3 * n + 1, 0xEE), b(3 * n + 1, 0xEE);
-            const uint8_t *r = src.data() + off, *g = src.data() + n + 1, *bl = src.data() + 2 * n + 2;
+            const uint8_t *r = src.data() + off, *g = src.data() + n + 1,
+                          *bl = src.data() + 2 * n + 2;
             fast().interleave(r, g, bl, n, a.data());
             plain().interleave(r, g, bl, n, b.data());
             EXPECT_EQ(a, b) << "n=" << n << " off=" << off;
@@ -117,8 +122,8 @@ TEST_P(KernelTwins, Interleave) {
 // Ratios on both sides of the shuffle kernels' limits (taps of eight
 // columns within 16 or 32 bytes) and far past them.
 TEST_P(KernelTwins, HorizontalScale) {
-    const uint32_t pairs[][2] = {{1920, 1280}, {720, 352}, {1280, 1920}, {100, 10}, {17, 16},
-                                 {2, 3},       {1, 16},    {16, 1},     {5000, 111}, {33, 8},
+    const uint32_t pairs[][2] = {{1920, 1280}, {720, 352}, {1280, 1920}, {100, 10},   {17, 16},
+                                 {2, 3},       {1, 16},    {16, 1},      {5000, 111}, {33, 8},
                                  {300, 65},    {64, 33},   {4096, 1933}, {15, 15}};
     for (const auto& p : pairs)
         for (size_t off : offsets) {
@@ -212,18 +217,21 @@ TEST(YcbcrExhaustive, EveryTripleThroughEveryKernelEqualsTheDoubleFormula) {
         };
         for (int kk = 0; kk < count; ++kk) {
             const Kernels& k = *all[kk];
-            k.ycbcr_planes(r.data(), g.data(), b.data(), chunk, y.data(), cb.data(), cr.data(), Chroma::full);
+            k.ycbcr_planes(r.data(), g.data(), b.data(), chunk, y.data(), cb.data(), cr.data(),
+                           Chroma::full);
             check("planes", k, 1, true);
             for (bool big_endian : {true, false}) {
                 // The two bits below each 8-bit sample and the two spare bits
                 // vary at random: the kernels must ignore them.
                 for (size_t i = 0; i < chunk; ++i) {
-                    const uint32_t v = (uint32_t(r[i]) << 24 | uint32_t(g[i]) << 14 | uint32_t(b[i]) << 4) |
-                                       (rng() & 0x00C0300Fu);
+                    const uint32_t v =
+                        (uint32_t(r[i]) << 24 | uint32_t(g[i]) << 14 | uint32_t(b[i]) << 4) |
+                        (rng() & 0x00C0300Fu);
                     for (int j = 0; j < 4; ++j)
                         words[4 * i + size_t(j)] = uint8_t(v >> (big_endian ? 24 - 8 * j : 8 * j));
                 }
-                k.ycbcr_words(words.data(), chunk, big_endian, y.data(), cb.data(), cr.data(), Chroma::full);
+                k.ycbcr_words(words.data(), chunk, big_endian, y.data(), cb.data(), cr.data(),
+                              Chroma::full);
                 check(big_endian ? "words be" : "words le", k, 1, true);
             }
         }
@@ -231,20 +239,23 @@ TEST(YcbcrExhaustive, EveryTripleThroughEveryKernelEqualsTheDoubleFormula) {
         std::vector<uint8_t> r2(2 * chunk), g2(2 * chunk), b2(2 * chunk);
         for (size_t i = 0; i < chunk; ++i) {
             r2[2 * i] = r[i], g2[2 * i] = g[i], b2[2 * i] = b[i];
-            r2[2 * i + 1] = uint8_t(rng()), g2[2 * i + 1] = uint8_t(rng()), b2[2 * i + 1] = uint8_t(rng());
+            r2[2 * i + 1] = uint8_t(rng()), g2[2 * i + 1] = uint8_t(rng()),
+                       b2[2 * i + 1] = uint8_t(rng());
         }
         for (int kk = 0; kk < count; ++kk) {
             const Kernels& k = *all[kk];
-            k.ycbcr_planes(r2.data(), g2.data(), b2.data(), 2 * chunk, y.data(), cb.data(), cr.data(),
-                           Chroma::even);
+            k.ycbcr_planes(r2.data(), g2.data(), b2.data(), 2 * chunk, y.data(), cb.data(),
+                           cr.data(), Chroma::even);
             check("planes even", k, 2, true);
             for (bool big_endian : {true, false}) {
                 for (size_t i = 0; i < 2 * chunk; ++i) {
-                    const uint32_t v = uint32_t(r2[i]) << 24 | uint32_t(g2[i]) << 14 | uint32_t(b2[i]) << 4;
+                    const uint32_t v =
+                        uint32_t(r2[i]) << 24 | uint32_t(g2[i]) << 14 | uint32_t(b2[i]) << 4;
                     for (int j = 0; j < 4; ++j)
                         words[4 * i + size_t(j)] = uint8_t(v >> (big_endian ? 24 - 8 * j : 8 * j));
                 }
-                k.ycbcr_words(words.data(), 2 * chunk, big_endian, y.data(), cb.data(), cr.data(), Chroma::even);
+                k.ycbcr_words(words.data(), 2 * chunk, big_endian, y.data(), cb.data(), cr.data(),
+                              Chroma::even);
                 check(big_endian ? "words even be" : "words even le", k, 2, true);
             }
         }

@@ -92,7 +92,8 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
     };
     for (const Case& c : cases) {
         for (uint8_t base : {uint8_t(0), uint8_t(255), uint8_t(90)}) {
-            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " Y " + std::to_string(base));
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " Y " +
+                         std::to_string(base));
             PlaneSet f = filled(c.w, c.h, base);
             apply_logo(f);
             const std::vector<uint8_t> before(f.plane_size(), base);
@@ -147,14 +148,15 @@ TEST(Marks, RowsCoveredAndEachRowOnItsOwn) {
         uint32_t w, h;
         int logo_top, badge_top;  // -1 for none
     } cases[] = {
-        {352, 288, -1, -1}, {353, 289, 239, -1}, {1279, 720, 670, -1},
+        {352, 288, -1, -1},    {353, 289, 239, -1},     {1279, 720, 670, -1},
         {1280, 720, 670, 635}, {1920, 1080, 1030, 995}, {1280, 4000, 3950, 3915},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         const Marks marks(c.w, c.h);
         EXPECT_FALSE(Marks().on(0));
-        const std::vector<uint8_t> want = expected_luma(std::vector<uint8_t>(size_t(c.w) * c.h, 40), c.w, c.h);
+        const std::vector<uint8_t> want =
+            expected_luma(std::vector<uint8_t>(size_t(c.w) * c.h, 40), c.w, c.h);
         for (uint32_t r = 0; r < c.h; ++r) {
             const int64_t at = r;
             const bool logo = c.logo_top >= 0 && at >= c.logo_top && at < c.logo_top + 40;
@@ -203,7 +205,8 @@ TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
     // Scaled down to 352 x 288: no mark at all.
     PlaneSet big = pattern_planes(720, 576), small;
     ASSERT_EQ(make_plane_set(352, 288, small), status_ok);
-    for (int p = 0; p < 3; ++p) scale_plane(big.plane(p), small.plane(p), 720, 576, 352, 288, 720, 352);
+    for (int p = 0; p < 3; ++p)
+        scale_plane(big.plane(p), small.plane(p), 720, 576, 352, 288, 720, 352);
     to_ycbcr(small);
     const auto scaled = run(720, 576, 0, 288, 352, format_yuv420);
     EXPECT_TRUE(std::equal(small.plane(0), small.plane(0) + 352 * 288, scaled.begin()));

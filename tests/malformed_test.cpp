@@ -74,30 +74,32 @@ public:
                 EXPECT_EQ(r.height, -7);
             }
             switch (fate) {
-            case Fate::untouched:
-            case Fate::no_frame:
-                if (existed) {
-                    EXPECT_EQ(read_bytes(out), prior_);
-                } else if (fate == Fate::untouched) {
-                    EXPECT_FALSE(file_exists(out));
-                } else {
-                    EXPECT_EQ(file_size(out), 0);
+                case Fate::untouched:
+                case Fate::no_frame:
+                    if (existed) {
+                        EXPECT_EQ(read_bytes(out), prior_);
+                    } else if (fate == Fate::untouched) {
+                        EXPECT_FALSE(file_exists(out));
+                    } else {
+                        EXPECT_EQ(file_size(out), 0);
+                    }
+                    break;
+                case Fate::appended: {
+                    Bytes want = existed ? prior_ : Bytes();
+                    want.insert(want.end(), frame.begin(), frame.end());
+                    EXPECT_EQ(read_bytes(out), want);
+                    break;
                 }
-                break;
-            case Fate::appended: {
-                Bytes want = existed ? prior_ : Bytes();
-                want.insert(want.end(), frame.begin(), frame.end());
-                EXPECT_EQ(read_bytes(out), want);
-                break;
-            }
             }
         }
     }
 
     void SetUp() override {
         TempDirTest::SetUp();
-        ASSERT_EQ(call_convert(pattern_dpx("prior.dpx", 5, 2), path("prior.raw"), 0, 0, 0,
-                               format_rgb24).status, status_ok);
+        ASSERT_EQ(
+            call_convert(pattern_dpx("prior.dpx", 5, 2), path("prior.raw"), 0, 0, 0, format_rgb24)
+                .status,
+            status_ok);
         prior_ = read_bytes(path("prior.raw"));
         ASSERT_EQ(prior_.size(), 30u);
     }
@@ -135,7 +137,11 @@ TEST_F(Malformed, HeaderFields) {
         size_t words = 0;
     };
     const auto magic = [](const char* m) {
-        return [m](bool be) { Bytes b = dpx(4, 3, be); std::memcpy(b.data(), m, 4); return b; };
+        return [m](bool be) {
+            Bytes b = dpx(4, 3, be);
+            std::memcpy(b.data(), m, 4);
+            return b;
+        };
     };
     const auto offset = [](uint32_t at, size_t extra = 0) {
         return [at, extra](bool be) {
@@ -155,7 +161,11 @@ TEST_F(Malformed, HeaderFields) {
         // The fields are then read in the other order: byte-swapped sizes
         // and offset claim far more than the file holds.
         {"magic of the other byte order",
-         [](bool be) { Bytes b = dpx(4, 3, be); std::memcpy(b.data(), be ? "XPDS" : "SDPX", 4); return b; },
+         [](bool be) {
+             Bytes b = dpx(4, 3, be);
+             std::memcpy(b.data(), be ? "XPDS" : "SDPX", 4);
+             return b;
+         },
          status_short_image, Fate::no_frame},
 
         // Only the offset field says where the words are, even inside the header.
@@ -171,7 +181,11 @@ TEST_F(Malformed, HeaderFields) {
         {"width 0", size(0, 3, 0), status_ok, Fate::appended},
         {"height 0", size(4, 0, 0), status_ok, Fate::appended},
         {"empty image, offset past the end",
-         [](bool be) { Bytes b = dpx(0, 0, be); put_u32(b, 4, 1u << 30, be); return b; },
+         [](bool be) {
+             Bytes b = dpx(0, 0, be);
+             put_u32(b, 4, 1u << 30, be);
+             return b;
+         },
          status_ok, Fate::appended},
         {"width 1", size(1, 3, SIZE_MAX), status_ok, Fate::appended, 2048, 3},
         {"height 1", size(4, 1, SIZE_MAX), status_ok, Fate::appended, 2048, 4},
@@ -183,12 +197,14 @@ TEST_F(Malformed, HeaderFields) {
         {"height 0xFFFFFFFF", size(1, 0xFFFFFFFFu, 16), status_short_image, Fate::no_frame},
         // Each file holds exactly what a product cut to 32 or 64 bits would
         // ask for, so a wrapped size check would pass it.
-        {"w x h wraps 32 bits to 65536", size(0x10001, 0x10000, 65536), status_short_image, Fate::no_frame},
+        {"w x h wraps 32 bits to 65536", size(0x10001, 0x10000, 65536), status_short_image,
+         Fate::no_frame},
         {"4 x w x h wraps 32 bits to 128 KiB", size(0x8000, 0x8001, 32768), status_short_image,
          Fate::no_frame},
         {"4 x w x h wraps 64 bits to 0", size(0x80000000u, 0x80000000u, 0), status_short_image,
          Fate::no_frame},
-        {"0xFFFFFFFF x 0xFFFFFFFF", size(0xFFFFFFFFu, 0xFFFFFFFFu, 4), status_short_image, Fate::no_frame},
+        {"0xFFFFFFFF x 0xFFFFFFFF", size(0xFFFFFFFFu, 0xFFFFFFFFu, 4), status_short_image,
+         Fate::no_frame},
     };
     for (const Case& c : cases)
         for (bool be : {true, false}) {
@@ -207,9 +223,11 @@ TEST_F(Malformed, LastWordStraddlesTheEnd) {
         const Bytes whole = dpx(w, h, be);
         for (size_t cut : {1u, 2u, 3u}) {
             const Bytes file(whole.begin(), whole.end() - std::ptrdiff_t(cut));
-            const std::string what = std::string(be ? "BE" : "LE") + " " + std::to_string(cut) + " bytes short";
+            const std::string what =
+                std::string(be ? "BE" : "LE") + " " + std::to_string(cut) + " bytes short";
             check(what, file, status_short_image, Fate::no_frame);
-            check(what + ", cropped", file, status_short_image, Fate::no_frame, {}, flag_centre_crop, 64, 64);
+            check(what + ", cropped", file, status_short_image, Fate::no_frame, {},
+                  flag_centre_crop, 64, 64);
             check(what + ", scaled", file, status_short_image, Fate::no_frame, {}, 0, 30, 40);
         }
         check(be ? "BE whole" : "LE whole", whole, status_ok, Fate::appended,

@@ -92,9 +92,8 @@ TEST_F(PeakMemory, OneCallHoldsBlocksOfRowsNeverTheFrame) {
         const uint64_t frame = dpx2raw::frame_bytes(uint32_t(width), uint32_t(height), c.format);
         const size_t used = peak - before;
         EXPECT_GT(used, 0u) << "the counter sees the call";
-        EXPECT_LE(used, size_t(2) << 20)
-            << c.w << "x" << c.h << " to " << width << "x" << height << " format " << c.format << ", a frame of "
-            << frame;
+        EXPECT_LE(used, size_t(2) << 20) << c.w << "x" << c.h << " to " << width << "x" << height
+                                         << " format " << c.format << ", a frame of " << frame;
         EXPECT_EQ(live.load(), before) << "released on return";
     }
 }

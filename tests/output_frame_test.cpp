@@ -30,13 +30,18 @@ TEST(FrameLayout, PlanesRowsAndOffsetsOfEachLayout) {
         size_t row0, row1;
         uint32_t rows0, rows1;
     } cases[] = {
-        {5, 3, -1, 3, 5, 5, 3, 3},           {5, 3, format_yuv444, 3, 5, 5, 3, 3},
-        {5, 3, format_yuv420, 3, 5, 3, 3, 2}, {6, 4, format_yuv420, 3, 6, 3, 4, 2},
-        {5, 3, format_rgb24, 1, 15, 0, 3, 0}, {5, 3, 7, 1, 15, 0, 3, 0},
-        {0, 3, format_yuv420, 3, 0, 0, 0, 0}, {1, 1, format_yuv420, 3, 1, 1, 1, 1},
+        {5, 3, -1, 3, 5, 5, 3, 3},
+        {5, 3, format_yuv444, 3, 5, 5, 3, 3},
+        {5, 3, format_yuv420, 3, 5, 3, 3, 2},
+        {6, 4, format_yuv420, 3, 6, 3, 4, 2},
+        {5, 3, format_rgb24, 1, 15, 0, 3, 0},
+        {5, 3, 7, 1, 15, 0, 3, 0},
+        {0, 3, format_yuv420, 3, 0, 0, 0, 0},
+        {1, 1, format_yuv420, 3, 1, 1, 1, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " + std::to_string(c.format));
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " +
+                     std::to_string(c.format));
         FrameLayout l;
         ASSERT_EQ(lay_out_frame(c.w, c.h, c.format, l), status_ok);
         ASSERT_EQ(l.planes, c.planes);
@@ -66,7 +71,9 @@ TEST(FrameLayout, TheChromaRowEachFrameRowMakes) {
 }
 
 // The byte that column k of row r of plane p gets, and the frame those make.
-uint8_t pattern(int p, uint32_t r, size_t k) { return uint8_t(size_t(p) * 89 + r * 7 + k * 3 + (k >> 8)); }
+uint8_t pattern(int p, uint32_t r, size_t k) {
+    return uint8_t(size_t(p) * 89 + r * 7 + k * 3 + (k >> 8));
+}
 
 std::vector<uint8_t> expected(const FrameLayout& l) {
     std::vector<uint8_t> v;
@@ -116,7 +123,8 @@ protected:
         EXPECT_GE(all.size(), prefix);
         for (size_t i = 0; i < prefix && i < all.size(); ++i)
             if (all[i] != uint8_t(i * 5 + 1)) return {};  // the prefix must stay as it was
-        return std::vector<uint8_t>(all.begin() + std::ptrdiff_t(std::min(prefix, all.size())), all.end());
+        return std::vector<uint8_t>(all.begin() + std::ptrdiff_t(std::min(prefix, all.size())),
+                                    all.end());
     }
 };
 
@@ -124,9 +132,9 @@ const struct Shape {
     uint32_t w, h;
     int32_t format;
 } shapes[] = {
-    {1, 1, format_yuv420},    {3, 5, format_yuv420}, {3, 5, format_yuv444},  {3, 5, format_rgb24},
-    {301, 250, format_yuv420}, {1400, 760, format_yuv420}, {1283, 721, -1}, {700, 400, format_rgb24},
-    {0, 4, format_yuv444},
+    {1, 1, format_yuv420}, {3, 5, format_yuv420},     {3, 5, format_yuv444},
+    {3, 5, format_rgb24},  {301, 250, format_yuv420}, {1400, 760, format_yuv420},
+    {1283, 721, -1},       {700, 400, format_rgb24},  {0, 4, format_yuv444},
 };
 
 TEST_F(OutputFrames, PlacedAndHeldWriteTheLayoutsBytesAfterWhatTheFileHolds) {
@@ -177,8 +185,9 @@ TEST_F(OutputFrames, PlacedPiecesEndOn64KiBMultiplesOfTheFile) {
             uint32_t pieces = 0;
             EXPECT_TRUE(fill(placed, [&](uint32_t r) {
                 const uint64_t made = prefix + uint64_t(r + 1) * l.plane[0].row_bytes;
-                const uint64_t want =
-                    r + 1 == l.plane[0].rows ? made : std::max<uint64_t>(prefix, made / 65536 * 65536);
+                const uint64_t want = r + 1 == l.plane[0].rows
+                                          ? made
+                                          : std::max<uint64_t>(prefix, made / 65536 * 65536);
                 const int64_t now = file_size(path("pieces.raw"));
                 pieces += now != int64_t(prefix) && uint64_t(now) == want && now % 65536 == 0;
                 ASSERT_EQ(now, int64_t(want)) << "width " << w << " after row " << r;

@@ -27,22 +27,23 @@ TEST(Utf8, WellFormedBeyondAsciiOnly) {
     } cases[] = {
         {"plain/ascii.dpx", false},
         {"", false},
-        {"caf\xC3\xA9", true},                  // é
-        {"\xE6\x97\xA5\xE6\x9C\xAC", true},     // 日本
-        {"\xF0\x9F\x8E\x9E", true},             // 🎞, four bytes
-        {"\xF4\x8F\xBF\xBF", true},             // U+10FFFF, the last
-        {"caf\xE9", false},                     // é in code page 1252
-        {"\xC3", false},                        // cut short
+        {"caf\xC3\xA9", true},               // é
+        {"\xE6\x97\xA5\xE6\x9C\xAC", true},  // 日本
+        {"\xF0\x9F\x8E\x9E", true},          // 🎞, four bytes
+        {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF, the last
+        {"caf\xE9", false},                  // é in code page 1252
+        {"\xC3", false},                     // cut short
         {"\xE6\x97", false},
-        {"\xC0\xAF", false},                    // overlong '/'
+        {"\xC0\xAF", false},  // overlong '/'
         {"\xE0\x80\xAF", false},
         {"\xF0\x80\x80\xAF", false},
-        {"\xED\xA0\x80", false},                // a surrogate
-        {"\xF4\x90\x80\x80", false},            // past U+10FFFF
-        {"\x80", false},                        // a continuation alone
+        {"\xED\xA0\x80", false},      // a surrogate
+        {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+        {"\x80", false},              // a continuation alone
         {"\xC3\xA9\xFF", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(dpx2raw::is_utf8_beyond_ascii(c.text), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(dpx2raw::is_utf8_beyond_ascii(c.text), c.expected) << c.text;
 }
 
 class Paths : public TempDirTest {
@@ -51,8 +52,8 @@ public:
 
     void put(const std::string& utf8, const std::vector<uint8_t>& bytes) const {
         fs::create_directories(native(utf8).parent_path());
-        std::ofstream(native(utf8), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             std::streamsize(bytes.size()));
+        std::ofstream(native(utf8), std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     std::vector<uint8_t> get(const fs::path& p) const {
@@ -68,23 +69,25 @@ TEST_F(Paths, Utf8NamesOpenAndNameTheRightFiles) {
     fx.width = 24, fx.height = 10;
     const std::vector<uint8_t> dpx = make_dpx(fx);
     put("plain.dpx", dpx);
-    ASSERT_EQ(call_convert(path("plain.dpx"), path("plain.yuv"), 0, 0, 0, format_yuv420).status, status_ok);
+    ASSERT_EQ(call_convert(path("plain.dpx"), path("plain.yuv"), 0, 0, 0, format_yuv420).status,
+              status_ok);
     const std::vector<uint8_t> want = get(native("plain.yuv"));
     ASSERT_FALSE(want.empty());
     const char* names[] = {
         "\xE6\x97\xA5\xE6\x9C\xAC/\xE3\x82\xB7\xE3\x83\xA7\xE3\x83\x83\xE3\x83\x88",  // 日本/ショット
-        "caf\xC3\xA9/cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65",                          // café/crème brûlée
-        "\xF0\x9F\x8E\x9E reel/\xF0\x9F\x8E\xAC take",                              // 🎞 reel/🎬 take
+        "caf\xC3\xA9/cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65",  // café/crème brûlée
+        "\xF0\x9F\x8E\x9E reel/\xF0\x9F\x8E\xAC take",       // 🎞 reel/🎬 take
     };
     for (const std::string name : names) {
         put(name + ".dpx", dpx);
-        const CallResult r = call_convert(path(name + ".dpx"), path(name + ".yuv"), 0, 0, 0, format_yuv420);
+        const CallResult r =
+            call_convert(path(name + ".dpx"), path(name + ".yuv"), 0, 0, 0, format_yuv420);
         EXPECT_EQ(r.status, status_ok) << name;
         EXPECT_EQ(get(native(name + ".yuv")), want) << name;
         // The suffix is byte-based: it goes before the last four bytes,
         // ".yuv", and the name stays UTF-8.
-        const CallResult s = call_convert(path(name + ".dpx"), path(name + ".yuv"), flag_size_suffix, 0, 0,
-                                          format_yuv420);
+        const CallResult s = call_convert(path(name + ".dpx"), path(name + ".yuv"),
+                                          flag_size_suffix, 0, 0, format_yuv420);
         EXPECT_EQ(s.status, status_ok) << name;
         EXPECT_EQ(s.output_path, path(name + "_24X10.yuv"));
         EXPECT_EQ(get(native(name + "_24X10.yuv")), want) << name;
@@ -102,7 +105,8 @@ TEST_F(Paths, AnsiNamesStillOpen) {
     DpxFixture fx;
     fx.width = 8, fx.height = 4;
     put("caf\xC3\xA9 ansi.dpx", make_dpx(fx));
-    const CallResult r = call_convert(path("caf\xE9 ansi.dpx"), path("caf\xE9 ansi.yuv"), 0, 0, 0, format_yuv444);
+    const CallResult r =
+        call_convert(path("caf\xE9 ansi.dpx"), path("caf\xE9 ansi.yuv"), 0, 0, 0, format_yuv444);
     EXPECT_EQ(r.status, status_ok);
     EXPECT_EQ(get(native("caf\xC3\xA9 ansi.yuv")).size(), 8u * 4 * 3);
 }

@@ -35,7 +35,8 @@ std::ostream& operator<<(std::ostream& os, const Result& r) {
 class Pipeline : public TempDirTest {
 protected:
     // The reference pipeline's bytes, in a file of their own.
-    Result reference(const std::string& input, int32_t flags, int32_t th, int32_t tw, int32_t format) {
+    Result reference(const std::string& input, int32_t flags, int32_t th, int32_t tw,
+                     int32_t format) {
         Result r{0, -7, -7, {}};
         const std::string out = path("reference.raw");
         std::remove(out.c_str());
@@ -63,7 +64,8 @@ protected:
         std::vector<char> buf(out.begin(), out.end());
         buf.resize(buf.size() + 1 + dpx2raw_suffix_room, '\0');
         Result r{0, -7, -7, {}};
-        r.status = convert_using(k, input.c_str(), buf.data(), flags, th, tw, format, &r.width, &r.height);
+        r.status =
+            convert_using(k, input.c_str(), buf.data(), flags, th, tw, format, &r.width, &r.height);
         if (r.status != status_ok) return r;
         const std::vector<uint8_t> all = read_bytes(out);
         EXPECT_TRUE(all.size() >= prefix && std::equal(before.begin(), before.end(), all.begin()));
@@ -71,7 +73,8 @@ protected:
         return r;
     }
 
-    std::string random_dpx(uint32_t w, uint32_t h, bool big_endian, uint32_t offset, uint32_t seed) {
+    std::string random_dpx(uint32_t w, uint32_t h, bool big_endian, uint32_t offset,
+                           uint32_t seed) {
         DpxFixture f;
         f.width = w, f.height = h, f.big_endian = big_endian, f.data_offset = offset;
         std::mt19937 rng(seed);
@@ -98,8 +101,8 @@ TEST_F(Pipeline, HdFramesWithBothMarksEqualTheReference) {
             for (int k = 0; k < count; ++k)
                 for (size_t prefix : {size_t(0), size_t(40000)})
                     EXPECT_EQ(streamed(*all[k], in, flags, th, tw, format, prefix), want)
-                        << all[k]->name << " flags " << flags << " to " << tw << "x" << th << " format " << format
-                        << " after " << prefix << " bytes";
+                        << all[k]->name << " flags " << flags << " to " << tw << "x" << th
+                        << " format " << format << " after " << prefix << " bytes";
         }
 }
 
@@ -109,9 +112,9 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
         bool big_endian;
         uint32_t offset;
     } sources[] = {
-        {1, 1, true, 2048},     {2, 2, false, 2048},    {3, 5, true, 2050},  {17, 9, false, 8192},
-        {64, 48, true, 8192},   {301, 250, false, 2052}, {353, 289, true, 8192},
-        {720, 576, false, 8192}, {1001, 40, true, 2048},
+        {1, 1, true, 2048},     {2, 2, false, 2048},     {3, 5, true, 2050},
+        {17, 9, false, 8192},   {64, 48, true, 8192},    {301, 250, false, 2052},
+        {353, 289, true, 8192}, {720, 576, false, 8192}, {1001, 40, true, 2048},
     };
     struct Request {
         int32_t flags, th, tw;
@@ -125,25 +128,26 @@ TEST_F(Pipeline, StreamedEqualsWholeFrameReferenceForEveryKernelTable) {
         const Request list[] = {
             {0, 0, 0},
             {flag_align16, 0, 0},
-            {0, h * 3 / 5 + 1, w * 2 / 3 + 1},      // down
-            {0, h * 2 + 1, w * 3 / 2 + 2},          // up
-            {0, 1, w},                              // one row: no vertical step
-            {0, h, 1},                              // one column
+            {0, h * 3 / 5 + 1, w * 2 / 3 + 1},  // down
+            {0, h * 2 + 1, w * 3 / 2 + 2},      // up
+            {0, 1, w},                          // one row: no vertical step
+            {0, h, 1},                          // one column
             {flag_centre_crop, (h + 1) / 2, w / 2 + 1},
             {flag_centre_crop | flag_align16, h, w},
             // From 1001 x 40 the window starts on column 1 and the second
             // read piece on window column 367 of (even) row 16.
             {flag_centre_crop, h, w - 3},
-            {flag_centre_crop, h + 1, w},           // too large
+            {flag_centre_crop, h + 1, w},  // too large
         };
         for (const Request& q : list)
-            for (int32_t format : {-1, int32_t(format_yuv444), int32_t(format_yuv420), int32_t(format_rgb24), 5}) {
+            for (int32_t format :
+                 {-1, int32_t(format_yuv444), int32_t(format_yuv420), int32_t(format_rgb24), 5}) {
                 const Result want = reference(in, q.flags, q.th, q.tw, format);
                 for (int k = 0; k < count; ++k)
                     EXPECT_EQ(streamed(*all[k], in, q.flags, q.th, q.tw, format), want)
-                        << all[k]->name << " " << s.w << "x" << s.h << (s.big_endian ? " be" : " le")
-                        << " offset " << s.offset << " flags " << q.flags << " to " << q.tw << "x"
-                        << q.th << " format " << format;
+                        << all[k]->name << " " << s.w << "x" << s.h
+                        << (s.big_endian ? " be" : " le") << " offset " << s.offset << " flags "
+                        << q.flags << " to " << q.tw << "x" << q.th << " format " << format;
             }
     }
 }

@@ -23,12 +23,13 @@ struct Span {
 };
 
 std::ostream& operator<<(std::ostream& os, const Span& s) {
-    return os << "{row " << s.row << ", column " << s.column << ", word " << s.first << ", " << s.count
-              << (s.ends_row ? ", ends}" : "}");
+    return os << "{row " << s.row << ", column " << s.column << ", word " << s.first << ", "
+              << s.count << (s.ends_row ? ", ends}" : "}");
 }
 
 // The run is one buffer of words 0, 1, 2 ... handed over in pieces of the given lengths.
-std::vector<Span> split(uint64_t width, uint64_t left, uint64_t right, const std::vector<size_t>& pieces) {
+std::vector<Span> split(uint64_t width, uint64_t left, uint64_t right,
+                        const std::vector<size_t>& pieces) {
     uint64_t total = 0;
     for (size_t n : pieces) total += n;
     std::vector<uint8_t> run(4 * total + 4);
@@ -38,7 +39,8 @@ std::vector<Span> split(uint64_t width, uint64_t left, uint64_t right, const std
     for (size_t n : pieces) {
         spans.feed(run.data() + 4 * at, n);
         for (RowSpan s; spans.next(s);)
-            got.push_back({s.row, s.column, uint64_t(s.words - run.data()) / 4, s.count, s.ends_row});
+            got.push_back(
+                {s.row, s.column, uint64_t(s.words - run.data()) / 4, s.count, s.ends_row});
         at += n;
     }
     return got;
@@ -46,7 +48,8 @@ std::vector<Span> split(uint64_t width, uint64_t left, uint64_t right, const std
 
 // The same, word by word: consecutive words of one row and one piece inside
 // the window make one span.
-std::vector<Span> model(uint64_t width, uint64_t left, uint64_t right, const std::vector<size_t>& pieces) {
+std::vector<Span> model(uint64_t width, uint64_t left, uint64_t right,
+                        const std::vector<size_t>& pieces) {
     std::vector<Span> want;
     uint64_t i = 0;
     for (size_t n : pieces) {
@@ -58,7 +61,8 @@ std::vector<Span> model(uint64_t width, uint64_t left, uint64_t right, const std
                 open = false;
                 continue;
             }
-            if (!open || want.back().row != row) want.push_back({row, uint32_t(col - left), i, 0, false});
+            if (!open || want.back().row != row)
+                want.push_back({row, uint32_t(col - left), i, 0, false});
             open = true;
             ++want.back().count;
             want.back().ends_row = col + 1 == right;
@@ -74,17 +78,44 @@ TEST(RowSpans, WorkedSplitsOfWholeRowsAndWindows) {
         std::vector<size_t> pieces;
         std::vector<Span> want;
     } cases[] = {
-        {"whole rows, pieces across rows", 5, 0, 5, {3, 4, 8},
-         {{0, 0, 0, 3, false}, {0, 3, 3, 2, true}, {1, 0, 5, 2, false}, {1, 2, 7, 3, true},
+        {"whole rows, pieces across rows",
+         5,
+         0,
+         5,
+         {3, 4, 8},
+         {{0, 0, 0, 3, false},
+          {0, 3, 3, 2, true},
+          {1, 0, 5, 2, false},
+          {1, 2, 7, 3, true},
           {2, 0, 10, 5, true}}},
-        {"a window, pieces across its edges", 6, 1, 4, {2, 7, 9},
-         {{0, 0, 1, 1, false}, {0, 1, 2, 2, true}, {1, 0, 7, 2, false}, {1, 2, 9, 1, true},
+        {"a window, pieces across its edges",
+         6,
+         1,
+         4,
+         {2, 7, 9},
+         {{0, 0, 1, 1, false},
+          {0, 1, 2, 2, true},
+          {1, 0, 7, 2, false},
+          {1, 2, 9, 1, true},
           {2, 0, 13, 3, true}}},
-        {"pieces wholly left of the window give nothing", 8, 2, 4, {1, 1, 6, 2, 2},
+        {"pieces wholly left of the window give nothing",
+         8,
+         2,
+         4,
+         {1, 1, 6, 2, 2},
          {{0, 0, 2, 2, true}, {1, 0, 10, 2, true}}},
-        {"rows of one word", 1, 0, 1, {3, 1},
+        {"rows of one word",
+         1,
+         0,
+         1,
+         {3, 1},
          {{0, 0, 0, 1, true}, {1, 0, 1, 1, true}, {2, 0, 2, 1, true}, {3, 0, 3, 1, true}}},
-        {"one piece of many rows", 3, 0, 3, {9}, {{0, 0, 0, 3, true}, {1, 0, 3, 3, true}, {2, 0, 6, 3, true}}},
+        {"one piece of many rows",
+         3,
+         0,
+         3,
+         {9},
+         {{0, 0, 0, 3, true}, {1, 0, 3, 3, true}, {2, 0, 6, 3, true}}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(split(c.width, c.left, c.right, c.pieces), c.want) << c.what;
@@ -100,7 +131,8 @@ TEST(RowSpans, RandomSplitsEqualTheWordByWordModel) {
         const uint64_t width = 1 + rng() % 40, rows = 1 + rng() % 6;
         const uint64_t a = rng() % width, b = rng() % width;
         const bool whole = trial % 3 == 0;
-        const uint64_t left = whole ? 0 : std::min(a, b), right = whole ? width : std::max(a, b) + 1;
+        const uint64_t left = whole ? 0 : std::min(a, b),
+                       right = whole ? width : std::max(a, b) + 1;
         std::vector<size_t> pieces;
         for (uint64_t left_over = width * rows; left_over > 0;) {
             const size_t n = size_t(std::min<uint64_t>(left_over, 1 + rng() % (2 * width + 3)));

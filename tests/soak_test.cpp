@@ -73,8 +73,8 @@ struct Case {
     std::string input, output;
     int32_t flags, th, tw, format;
     int32_t status;
-    int32_t width, height;  // of the frame written, on success
-    std::string written;    // where it lands, when the size suffix moves it
+    int32_t width, height;       // of the frame written, on success
+    std::string written;         // where it lands, when the size suffix moves it
     std::vector<uint8_t> first;  // the frame of the first success, for the later ones
 };
 
@@ -89,9 +89,12 @@ int main(int argc, char** argv) {
     long calls = 2000;
     bool scalar = false, check_rss = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scalar") == 0) scalar = true;
-        else if (std::strcmp(argv[i], "--no-rss") == 0) check_rss = false;
-        else calls = std::atol(argv[i]);
+        if (std::strcmp(argv[i], "--scalar") == 0)
+            scalar = true;
+        else if (std::strcmp(argv[i], "--no-rss") == 0)
+            check_rss = false;
+        else
+            calls = std::atol(argv[i]);
     }
 
     const char* tmp = std::getenv("TMPDIR");
@@ -115,39 +118,180 @@ int main(int argc, char** argv) {
     if (pipe(pipe_fds) != 0) return std::perror("pipe"), 2;
     const std::string pipe_path = "/proc/self/fd/" + std::to_string(pipe_fds[0]);
 
-    const std::string A = at("a.dpx"), B = at("b.dpx"), out0 = at("out0.raw"), out1 = at("out1.raw"),
-                      out2 = at("out2.raw");
+    const std::string A = at("a.dpx"), B = at("b.dpx"), out0 = at("out0.raw"),
+                      out1 = at("out1.raw"), out2 = at("out2.raw");
     std::vector<Case> cases = {
         {"whole 4:4:4", A, out0, 0, 0, 0, format_yuv444, status_ok, 320, 240, {}, {}},
         {"scaled down I420", A, out1, 0, 90, 160, format_yuv420, status_ok, 160, 90, {}, {}},
         {"scaled up RGB24", A, out2, 0, 300, 500, format_rgb24, status_ok, 500, 300, {}, {}},
-        {"crop 4:4:4", B, out0, flag_centre_crop, 64, 100, format_yuv444, status_ok, 100, 64, {}, {}},
-        {"odd crop I420", B, out1, flag_centre_crop, 33, 77, format_yuv420, status_ok, 77, 33, {}, {}},
-        {"crop RGB24", B, out2, flag_centre_crop, 130, 249, format_rgb24, status_ok, 249, 130, {}, {}},
+        {"crop 4:4:4",
+         B,
+         out0,
+         flag_centre_crop,
+         64,
+         100,
+         format_yuv444,
+         status_ok,
+         100,
+         64,
+         {},
+         {}},
+        {"odd crop I420",
+         B,
+         out1,
+         flag_centre_crop,
+         33,
+         77,
+         format_yuv420,
+         status_ok,
+         77,
+         33,
+         {},
+         {}},
+        {"crop RGB24",
+         B,
+         out2,
+         flag_centre_crop,
+         130,
+         249,
+         format_rgb24,
+         status_ok,
+         249,
+         130,
+         {},
+         {}},
         {"align16 I420", B, out0, flag_align16, 0, 0, format_yuv420, status_ok, 240, 128, {}, {}},
-        {"size suffix scaled 4:4:4", A, at("sfx.raw"), flag_size_suffix, 67, 121, format_yuv444,
-         status_ok, 121, 67, at("sfx_121X67.raw"), {}},
-        {"missing input", at("none.dpx"), out0, 0, 0, 0, format_yuv444, status_input_unopened, 0, 0, {}, {}},
-        {"input is a folder", dir, out1, 0, 0, 0, format_yuv420, status_input_unopened, 0, 0, {}, {}},
-        {"output folder missing", A, at("no/such/o.raw"), 0, 0, 0, format_yuv444,
-         status_output_unopened, 0, 0, {}, {}},
+        {"size suffix scaled 4:4:4",
+         A,
+         at("sfx.raw"),
+         flag_size_suffix,
+         67,
+         121,
+         format_yuv444,
+         status_ok,
+         121,
+         67,
+         at("sfx_121X67.raw"),
+         {}},
+        {"missing input",
+         at("none.dpx"),
+         out0,
+         0,
+         0,
+         0,
+         format_yuv444,
+         status_input_unopened,
+         0,
+         0,
+         {},
+         {}},
+        {"input is a folder",
+         dir,
+         out1,
+         0,
+         0,
+         0,
+         format_yuv420,
+         status_input_unopened,
+         0,
+         0,
+         {},
+         {}},
+        {"output folder missing",
+         A,
+         at("no/such/o.raw"),
+         0,
+         0,
+         0,
+         format_yuv444,
+         status_output_unopened,
+         0,
+         0,
+         {},
+         {}},
         {"not dpx", at("not.dpx"), out2, 0, 0, 0, format_yuv444, status_not_dpx, 0, 0, {}, {}},
-        {"fifo", at("in.fifo"), out0, flag_size_suffix, 0, 0, format_yuv444, status_seek_failed, 0, 0, {}, {}},
+        {"fifo",
+         at("in.fifo"),
+         out0,
+         flag_size_suffix,
+         0,
+         0,
+         format_yuv444,
+         status_seek_failed,
+         0,
+         0,
+         {},
+         {}},
         {"pipe", pipe_path, out1, 0, 0, 0, format_rgb24, status_seek_failed, 0, 0, {}, {}},
-        {"short image", at("short.dpx"), out2, 0, 0, 0, format_yuv420, status_short_image, 0, 0, {}, {}},
+        {"short image",
+         at("short.dpx"),
+         out2,
+         0,
+         0,
+         0,
+         format_yuv420,
+         status_short_image,
+         0,
+         0,
+         {},
+         {}},
         {"full disk", A, "/dev/full", 0, 0, 0, format_yuv444, status_write_failed, 0, 0, {}, {}},
-        {"full disk scaled I420", B, "/dev/full", 0, 100, 200, format_yuv420, status_write_failed, 0, 0, {}, {}},
-        {"width without height", A, out0, 0, 0, 100, format_yuv444, status_size_mismatch, 0, 0, {}, {}},
-        {"crop wider than the source", A, out1, flag_centre_crop, 100, 400, format_rgb24,
-         status_crop_too_large, 0, 0, {}, {}},
-        {"200000 x 200000 4:4:4", A, out2, 0, 200000, 200000, format_yuv444, status_no_memory, 0, 0, {}, {}},
+        {"full disk scaled I420",
+         B,
+         "/dev/full",
+         0,
+         100,
+         200,
+         format_yuv420,
+         status_write_failed,
+         0,
+         0,
+         {},
+         {}},
+        {"width without height",
+         A,
+         out0,
+         0,
+         0,
+         100,
+         format_yuv444,
+         status_size_mismatch,
+         0,
+         0,
+         {},
+         {}},
+        {"crop wider than the source",
+         A,
+         out1,
+         flag_centre_crop,
+         100,
+         400,
+         format_rgb24,
+         status_crop_too_large,
+         0,
+         0,
+         {},
+         {}},
+        {"200000 x 200000 4:4:4",
+         A,
+         out2,
+         0,
+         200000,
+         200000,
+         format_yuv444,
+         status_no_memory,
+         0,
+         0,
+         {},
+         {}},
     };
 
     // Warmed up once every case has run twice: each path has then made
     // whatever the allocator keeps for the next call.
     const long warm = std::max(calls / 10, long(2 * cases.size()));
     if (calls < 2 * warm) {
-        std::fprintf(stderr, "usage: %s [CALLS >= %zu] [--scalar] [--no-rss]\n", argv[0], 4 * cases.size());
+        std::fprintf(stderr, "usage: %s [CALLS >= %zu] [--scalar] [--no-rss]\n", argv[0],
+                     4 * cases.size());
         return 2;
     }
     const dpx2raw::Kernels& plain = dpx2raw::scalar_kernels();
@@ -160,26 +304,33 @@ int main(int argc, char** argv) {
         Case& c = cases[size_t(i) % cases.size()];
         const std::string& lands = c.written.empty() ? c.output : c.written;
         // Truncated now and then, so the disk use stays at a few MiB.
-        if (size_of(lands) > (4 << 20) && truncate(lands.c_str(), 0) != 0) return std::perror("truncate"), 2;
+        if (size_of(lands) > (4 << 20) && truncate(lands.c_str(), 0) != 0)
+            return std::perror("truncate"), 2;
         const int64_t before = size_of(lands);
         std::vector<char> path(c.output.begin(), c.output.end());
         path.resize(path.size() + 1 + dpx2raw_suffix_room, '\0');
         int32_t w = -7, h = -7;
         const int32_t status =
-            scalar ? dpx2raw::convert_using(plain, c.input.c_str(), path.data(), c.flags, c.th, c.tw,
-                                            c.format, &w, &h)
+            scalar ? dpx2raw::convert_using(plain, c.input.c_str(), path.data(), c.flags, c.th,
+                                            c.tw, c.format, &w, &h)
                    : convert(c.input.c_str(), path.data(), c.flags, c.th, c.tw, c.format, &w, &h);
         ++per_status[status];
         std::string wrong;
         if (status != c.status) {
             wrong = "status " + std::to_string(status);
         } else if (status == status_ok) {
-            const uint64_t n = dpx2raw::frame_bytes(uint32_t(c.width), uint32_t(c.height), c.format);
-            if (w != c.width || h != c.height) wrong = "size " + std::to_string(w) + "x" + std::to_string(h);
-            else if (lands != path.data()) wrong = std::string("written to ") + path.data();
-            else if (size_of(lands) != std::max<int64_t>(before, 0) + int64_t(n)) wrong = "not one frame appended";
-            else if (c.first.empty() && (c.first = tail(lands, n)).empty()) wrong = "output unreadable";
-            else if (tail(lands, n) != c.first) wrong = "frame differs from the first call's";
+            const uint64_t n =
+                dpx2raw::frame_bytes(uint32_t(c.width), uint32_t(c.height), c.format);
+            if (w != c.width || h != c.height)
+                wrong = "size " + std::to_string(w) + "x" + std::to_string(h);
+            else if (lands != path.data())
+                wrong = std::string("written to ") + path.data();
+            else if (size_of(lands) != std::max<int64_t>(before, 0) + int64_t(n))
+                wrong = "not one frame appended";
+            else if (c.first.empty() && (c.first = tail(lands, n)).empty())
+                wrong = "output unreadable";
+            else if (tail(lands, n) != c.first)
+                wrong = "frame differs from the first call's";
         } else if (w != -7 || h != -7) {
             wrong = "size reported on failure";
         } else if (std::max<int64_t>(size_of(lands), 0) != std::max<int64_t>(before, 0)) {
@@ -190,14 +341,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "call %ld (%s): %s\n", i + 1, c.what, wrong.c_str());
         if (i + 1 == warm) rss_warm = rss_kib();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long rss_end = rss_kib();
     const int fds_after = open_fds();
 
-    std::printf("%ld calls in %.2f s (%s kernels)\n", calls, seconds, scalar ? "scalar" : dpx2raw::best_kernels().name);
+    std::printf("%ld calls in %.2f s (%s kernels)\n", calls, seconds,
+                scalar ? "scalar" : dpx2raw::best_kernels().name);
     for (const auto& [status, n] : per_status) std::printf("  status %2d: %ld calls\n", status, n);
     std::printf("open fds: %d before, %d after\n", fds_before, fds_after);
-    std::printf("resident: %ld KiB after call %ld, %ld KiB after call %ld\n", rss_warm, warm, rss_end, calls);
+    std::printf("resident: %ld KiB after call %ld, %ld KiB after call %ld\n", rss_warm, warm,
+                rss_end, calls);
 
     // Allocator bookkeeping may move a little; a lost frame would not fit.
     const long margin_kib = 2048;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "call/kernels.h"
-#include "reference/scale_plane.h"
 #include "geometry/stream_scaler.h"
+#include "reference/scale_plane.h"
 
 using namespace dpx2raw;
 
@@ -25,8 +25,8 @@ std::vector<uint8_t> whole(const std::vector<uint8_t>& src, const Size& z) {
     const size_t in = size_t(z.sw) * z.sh, out = size_t(z.dw) * z.dh;
     std::vector<uint8_t> dst(3 * out);
     for (int p = 0; p < 3; ++p)
-        reference::scale_plane(src.data() + size_t(p) * in, dst.data() + size_t(p) * out, z.sw, z.sh, z.dw, z.dh,
-                    z.sw, z.dw);
+        reference::scale_plane(src.data() + size_t(p) * in, dst.data() + size_t(p) * out, z.sw,
+                               z.sh, z.dw, z.dh, z.sw, z.dw);
     return dst;
 }
 
@@ -51,7 +51,8 @@ std::vector<uint8_t> streamed(const Kernels& k, const std::vector<uint8_t>& src,
             // Ready once its bottom row is in (its top row, when that has all the weight).
             EXPECT_EQ(y, walk.far == 0 ? walk.at : walk.at + 1) << "output row " << row.y;
             for (int p = 0; p < 3; ++p)
-                std::memcpy(dst.data() + size_t(p) * out + size_t(row.y) * z.dw, row.plane[p], z.dw);
+                std::memcpy(dst.data() + size_t(p) * out + size_t(row.y) * z.dw, row.plane[p],
+                            z.dw);
         }
     }
     EXPECT_EQ(next_y, z.dh);
@@ -61,9 +62,9 @@ std::vector<uint8_t> streamed(const Kernels& k, const std::vector<uint8_t>& src,
 
 TEST(StreamScaler, EqualsScalePlaneOnEveryPlaneForEveryKernelTable) {
     const Size sizes[] = {
-        {1, 1, 1, 1},     {1, 1, 5, 3},       {2, 2, 1, 1},     {7, 5, 3, 2},       {13, 9, 31, 17},
-        {64, 48, 33, 47}, {97, 31, 251, 64},  {720, 576, 352, 288}, {352, 288, 720, 576},
-        {300, 7, 17, 300}, {33, 300, 1, 299}, {1920, 12, 1280, 8},
+        {1, 1, 1, 1},         {1, 1, 5, 3},      {2, 2, 1, 1},      {7, 5, 3, 2},
+        {13, 9, 31, 17},      {64, 48, 33, 47},  {97, 31, 251, 64}, {720, 576, 352, 288},
+        {352, 288, 720, 576}, {300, 7, 17, 300}, {33, 300, 1, 299}, {1920, 12, 1280, 8},
     };
     const Kernels* all[3];
     const int count = available_kernels(all);

@@ -23,8 +23,8 @@ TEST_F(Threads, EightAtOnceWriteWhatOneAtATimeWrites) {
         {0, 0, 0, format_yuv444},
         {0, 0, 0, format_yuv420},
         {0, 0, 0, format_rgb24},
-        {0, 97, 161, format_yuv444},  // down
-        {0, 301, 403, format_yuv420}, // up
+        {0, 97, 161, format_yuv444},   // down
+        {0, 301, 403, format_yuv420},  // up
         {0, 75, 130, format_rgb24},
         {flag_centre_crop, 61, 91, format_yuv444},
         {flag_centre_crop, 60, 90, format_yuv420},
@@ -48,7 +48,8 @@ TEST_F(Threads, EightAtOnceWriteWhatOneAtATimeWrites) {
         std::vector<int32_t> statuses;
         for (int r = 0; r < rounds; ++r)
             for (const Request& q : requests)
-                statuses.push_back(call_convert(inputs[size_t(t)], out, q.flags, q.th, q.tw, q.format).status);
+                statuses.push_back(
+                    call_convert(inputs[size_t(t)], out, q.flags, q.th, q.tw, q.format).status);
         return statuses;
     };
 

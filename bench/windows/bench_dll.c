@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
             DeleteFileA(out_dll);
             DeleteFileA(out_floor);
             for (int side = 0; side < 2; ++side) {
-                const int dll = (side + r) % 2 == 0;  /* who goes first alternates */
+                const int dll = (side + r) % 2 == 0; /* who goes first alternates */
                 for (int i = 0; i < frames; ++i) {
                     const double t0 = now_ms();
                     if (dll) {

@@ -47,9 +47,11 @@ ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t targ
 // is whole, so a failure leaves nothing there. Both live here, so choosing
 // costs no allocation.
 ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& info,
-                         const FramePlan& plan, int32_t format, std::FILE* out, int64_t old_length) {
+                         const FramePlan& plan, int32_t format, std::FILE* out,
+                         int64_t old_length) {
     FrameLayout layout;
-    if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok) return s;
+    if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok)
+        return s;
     PlacedFrame placed;
     HeldFrame held(out);
     const bool placing = old_length >= 0 && placed.open(out, old_length);
@@ -87,8 +89,7 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     if (ConvertStatus s = read_dpx_info(in.get(), info); s != status_ok) return s;
 
     if (flags & flag_size_suffix)
-        add_size_suffix(output_path,
-                        target_width != 0 ? target_width : int32_t(info.width),
+        add_size_suffix(output_path, target_width != 0 ? target_width : int32_t(info.width),
                         target_height != 0 ? target_height : int32_t(info.height));
 
     File out = open_file(output_path, "a+b");
@@ -100,16 +101,20 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // only without the roll-back.
     const int64_t old_length = seek_end(out.get()) ? tell(out.get()) : -1;
 
-    if (ConvertStatus s = check_image_data(in.get(), info, kind == FileKind::regular); s != status_ok) return s;
+    if (ConvertStatus s = check_image_data(in.get(), info, kind == FileKind::regular);
+        s != status_ok)
+        return s;
     // Checked only now, after the output exists: callers see the file created
     // for a bad request as for a short image.
     FramePlan plan;
-    if (ConvertStatus s = plan_frame(info, target_width, target_height, flags, plan); s != status_ok)
+    if (ConvertStatus s = plan_frame(info, target_width, target_height, flags, plan);
+        s != status_ok)
         return s;
     // The size goes back as int32_t. A header can claim a wider or taller
     // frame (over no rows at all, or a sparse file), but it cannot be
     // reported: no frame the caller could not describe is written.
-    if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX)) return status_size_mismatch;
+    if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX))
+        return status_size_mismatch;
 
     if (ConvertStatus s = stream_out(kernels, in.get(), info, plan, format, out.get(), old_length);
         s != status_ok)

@@ -16,7 +16,8 @@ ConvertStatus window_pass(std::FILE* f, const DpxInfo& info, const FramePlan& pl
     const uint64_t sw = info.width;
     PixelReader reader;
     const int64_t start = int64_t(info.data_offset) + int64_t(4 * uint64_t(plan.top) * sw);
-    if (ConvertStatus s = reader.open(f, start, uint64_t(plan.height) * sw); s != status_ok) return s;
+    if (ConvertStatus s = reader.open(f, start, uint64_t(plan.height) * sw); s != status_ok)
+        return s;
     RowSpans spans(sw, plan.left, uint64_t(plan.left) + plan.width);
     for (;;) {
         const uint8_t* words;
@@ -37,7 +38,8 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
     if (ConvertStatus s = scaler.allocate(); s != status_ok) return s;
     const uint64_t sw = info.width;
     PixelReader reader;
-    if (ConvertStatus s = reader.open(f, info.data_offset, sw * info.height); s != status_ok) return s;
+    if (ConvertStatus s = reader.open(f, info.data_offset, sw * info.height); s != status_ok)
+        return s;
     RowSpans spans(sw, 0, sw);
     for (;;) {
         const uint8_t* words;
@@ -47,8 +49,9 @@ ConvertStatus scale_pass(const Kernels& k, std::FILE* f, const DpxInfo& info, co
         spans.feed(words, n);
         for (RowSpan span; spans.next(span);) {
             if (scaler.wanted(span.row))
-                k.unpack(span.words, span.count, info.big_endian, scaler.source_plane(0) + span.column,
-                         scaler.source_plane(1) + span.column, scaler.source_plane(2) + span.column);
+                k.unpack(span.words, span.count, info.big_endian,
+                         scaler.source_plane(0) + span.column, scaler.source_plane(1) + span.column,
+                         scaler.source_plane(2) + span.column);
             if (!span.ends_row) continue;
             scaler.take(span.row);
             for (ScaledRow row; scaler.next(row);)

@@ -12,7 +12,8 @@
 namespace dpx2raw {
 
 inline std::unique_ptr<uint8_t[]> try_alloc(uint64_t bytes) {
-    if (bytes > uint64_t(SIZE_MAX) || bytes > uint64_t(PTRDIFF_MAX) || !memory_can_hold(bytes)) return nullptr;
+    if (bytes > uint64_t(SIZE_MAX) || bytes > uint64_t(PTRDIFF_MAX) || !memory_can_hold(bytes))
+        return nullptr;
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes ? size_t(bytes) : 1]);
 }
 

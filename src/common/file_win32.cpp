@@ -35,8 +35,10 @@ File open_file(const char* path, const char* mode) {
     if (n <= 0) return nullptr;
     std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[size_t(n)]);
     wchar_t wmode[8] = {};
-    for (size_t i = 0; mode[i] && i + 1 < sizeof wmode / sizeof wmode[0]; ++i) wmode[i] = wchar_t(mode[i]);
-    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), n) != n) return nullptr;
+    for (size_t i = 0; mode[i] && i + 1 < sizeof wmode / sizeof wmode[0]; ++i)
+        wmode[i] = wchar_t(mode[i]);
+    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), n) != n)
+        return nullptr;
     return File(_wfopen(wide.get(), wmode));
 }
 
@@ -46,8 +48,10 @@ FileKind file_kind(std::FILE* f) {
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0) return FileKind::other;
     const int m = int(st.st_mode & _S_IFMT);
-    return m == _S_IFREG ? FileKind::regular : m == _S_IFDIR ? FileKind::directory : m == _S_IFIFO ? FileKind::fifo
-                                                                                                 : FileKind::other;
+    return m == _S_IFREG   ? FileKind::regular
+           : m == _S_IFDIR ? FileKind::directory
+           : m == _S_IFIFO ? FileKind::fifo
+                           : FileKind::other;
 }
 
 bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }
@@ -61,7 +65,8 @@ bool read_exactly(std::FILE* f, void* data, size_t n) {
     for (uint8_t* p = static_cast<uint8_t*>(data); n > 0;) {
         const DWORD want = DWORD(n < (size_t(1) << 30) ? n : (size_t(1) << 30));
         DWORD got = 0;
-        if (!ReadFile(reinterpret_cast<HANDLE>(h), p, want, &got, nullptr) || got == 0) return false;
+        if (!ReadFile(reinterpret_cast<HANDLE>(h), p, want, &got, nullptr) || got == 0)
+            return false;
         p += got, n -= got;
     }
     return true;

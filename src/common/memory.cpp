@@ -39,12 +39,14 @@ bool memory_can_hold(uint64_t bytes) {
     if (fd < 0) return true;
     char text[8192];
     size_t n = 0;
-    for (ssize_t k; n < sizeof text - 1 && (k = ::read(fd, text + n, sizeof text - 1 - n)) > 0;) n += size_t(k);
+    for (ssize_t k; n < sizeof text - 1 && (k = ::read(fd, text + n, sizeof text - 1 - n)) > 0;)
+        n += size_t(k);
     ::close(fd);
     text[n] = '\0';
     // MemAvailable counts the page cache the kernel can drop, not only what
     // is free now.
-    const int64_t available = meminfo_kb(text, "MemAvailable:"), swap = meminfo_kb(text, "SwapFree:");
+    const int64_t available = meminfo_kb(text, "MemAvailable:"),
+                  swap = meminfo_kb(text, "SwapFree:");
     if (available < 0) return true;
     return bytes / 1024 <= uint64_t(available) + uint64_t(swap > 0 ? swap : 0);
 #else

@@ -19,7 +19,8 @@ constexpr uint64_t chroma_side(uint32_t v) { return (uint64_t(v) + 1) / 2; }
 // Bytes one W x H frame takes in the layout format selects (0 for no pixels).
 constexpr uint64_t frame_bytes(uint32_t width, uint32_t height, int32_t format) {
     const uint64_t n = uint64_t(width) * height;
-    if (format == format_yuv420) return n == 0 ? 0 : n + 2 * chroma_side(width) * chroma_side(height);
+    if (format == format_yuv420)
+        return n == 0 ? 0 : n + 2 * chroma_side(width) * chroma_side(height);
     return 3 * n;
 }
 
@@ -33,7 +34,8 @@ constexpr size_t size_suffix_position(size_t name_length) {
 // Writes "_<width>X<height>" into text (room for the longest, with its NUL)
 // and returns its length.
 constexpr size_t size_suffix_capacity = 32;
-inline size_t format_size_suffix(char (&text)[size_suffix_capacity], int32_t width, int32_t height) {
+inline size_t format_size_suffix(char (&text)[size_suffix_capacity], int32_t width,
+                                 int32_t height) {
     return size_t(std::snprintf(text, sizeof text, "_%ldX%ld", long(width), long(height)));
 }
 

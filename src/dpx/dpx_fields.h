@@ -25,7 +25,7 @@ constexpr uint32_t copyright = 460;      // char[200]
 constexpr uint32_t encryption_key = 660;
 
 // Image information header (640 bytes).
-constexpr uint32_t orientation = 768;  // U16
+constexpr uint32_t orientation = 768;    // U16
 constexpr uint32_t element_count = 770;  // U16
 constexpr uint32_t width = 772;
 constexpr uint32_t height = 776;
@@ -33,7 +33,7 @@ constexpr uint32_t height = 776;
 // Image element 1 (72 bytes each, eight of them).
 constexpr uint32_t data_sign = 780;
 constexpr uint32_t ref_low_data = 784;
-constexpr uint32_t ref_low_quantity = 788;   // R32
+constexpr uint32_t ref_low_quantity = 788;  // R32
 constexpr uint32_t ref_high_data = 792;
 constexpr uint32_t ref_high_quantity = 796;  // R32
 constexpr uint32_t descriptor = 800;         // U8
@@ -55,8 +55,8 @@ constexpr uint32_t x_centre = 1416;  // R32
 constexpr uint32_t y_centre = 1420;  // R32
 constexpr uint32_t x_original = 1424;
 constexpr uint32_t y_original = 1428;
-constexpr uint32_t source_name = 1432;  // char[100]
-constexpr uint32_t source_time = 1532;  // char[24]
+constexpr uint32_t source_name = 1432;   // char[100]
+constexpr uint32_t source_time = 1532;   // char[24]
 constexpr uint32_t input_device = 1556;  // char[32]
 constexpr uint32_t input_serial = 1588;  // char[32]
 constexpr uint32_t border = 1620;        // U16[4]
@@ -75,9 +75,9 @@ constexpr uint32_t slate = 1764;            // char[100]
 // Television information header (128 bytes).
 constexpr uint32_t time_code = 1920;
 constexpr uint32_t user_bits = 1924;
-constexpr uint32_t interlace = 1928;     // U8
-constexpr uint32_t field_number = 1929;  // U8
-constexpr uint32_t video_signal = 1930;  // U8
+constexpr uint32_t interlace = 1928;      // U8
+constexpr uint32_t field_number = 1929;   // U8
+constexpr uint32_t video_signal = 1930;   // U8
 constexpr uint32_t tv_frame_rate = 1940;  // R32, after two sample rates
 constexpr uint32_t time_offset = 1944;    // R32
 

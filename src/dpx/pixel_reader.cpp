@@ -1,7 +1,7 @@
 #include "dpx/pixel_reader.h"
 
-#include "common/file.h"
 #include "common/buffer.h"
+#include "common/file.h"
 
 namespace dpx2raw {
 

@@ -21,7 +21,8 @@ struct RowSpan {
 // the window of columns [left, right) (0 and width for all of them).
 class RowSpans {
 public:
-    RowSpans(uint64_t width, uint64_t left, uint64_t right) : width_(width), left_(left), right_(right) {}
+    RowSpans(uint64_t width, uint64_t left, uint64_t right)
+        : width_(width), left_(left), right_(right) {}
 
     // The next piece: n words, which follow the last piece's.
     void feed(const uint8_t* words, size_t n) {
@@ -38,7 +39,8 @@ public:
             const size_t first = off_ + size_t(c0 - col);
             off_ += size_t(end - col);
             if (c0 < c1) {
-                s = {uint32_t(row), uint32_t(c0 - left_), words_ + 4 * first, size_t(c1 - c0), c1 == right_};
+                s = {uint32_t(row), uint32_t(c0 - left_), words_ + 4 * first, size_t(c1 - c0),
+                     c1 == right_};
                 return true;
             }
         }

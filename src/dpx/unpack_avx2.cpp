@@ -35,7 +35,9 @@ constexpr Masks make_masks() {
 
 constexpr Masks masks = make_masks();
 
-inline __m256i load_mask(const int8_t* m) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m)); }
+inline __m256i load_mask(const int8_t* m) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+}
 
 }  // namespace
 
@@ -59,15 +61,16 @@ void unpack_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t*
     // blends leave B in slots 0-3 and G in slots 2, 3, 0, 1.
     const int le = big_endian ? 0 : 1;
     __m256i r_to[4], bg_to[4];
-    for (int k = 0; k < 4; ++k) r_to[k] = load_mask(masks.r[le][k]), bg_to[k] = load_mask(masks.bg[k]);
+    for (int k = 0; k < 4; ++k)
+        r_to[k] = load_mask(masks.r[le][k]), bg_to[k] = load_mask(masks.bg[k]);
     const __m256i in_order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     const __m256i g_order = _mm256_setr_epi32(2, 6, 3, 7, 0, 4, 1, 5);
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
         __m256i rv[4], bgv[4];
         for (int k = 0; k < 4; ++k) {
-            const __m256i w =
-                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + 4 * (i + 8 * size_t(k))));
+            const __m256i w = _mm256_loadu_si256(
+                reinterpret_cast<const __m256i*>(words + 4 * (i + 8 * size_t(k))));
             const __m256i bg = _mm256_mulhi_epu16(_mm256_shuffle_epi8(w, bg_bytes), shifts);
             rv[k] = _mm256_shuffle_epi8(w, r_to[k]);
             bgv[k] = _mm256_shuffle_epi8(bg, bg_to[k]);
@@ -79,9 +82,12 @@ void unpack_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t*
         const __m256i t23 = _mm256_blend_epi32(bgv[2], bgv[3], 0xAA);
         const __m256i bs = _mm256_blend_epi32(t01, t23, 0xCC);
         const __m256i gs = _mm256_blend_epi32(t23, t01, 0xCC);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + i), _mm256_permutevar8x32_epi32(rs, in_order));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + i), _mm256_permutevar8x32_epi32(gs, g_order));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), _mm256_permutevar8x32_epi32(bs, in_order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(r + i),
+                            _mm256_permutevar8x32_epi32(rs, in_order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(g + i),
+                            _mm256_permutevar8x32_epi32(gs, g_order));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i),
+                            _mm256_permutevar8x32_epi32(bs, in_order));
     }
     unpack_words(words + 4 * i, n - i, big_endian, r + i, g + i, b + i);
 }

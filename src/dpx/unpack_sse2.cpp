@@ -15,7 +15,8 @@ void unpack_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t*
     for (; i + 16 <= n; i += 16) {
         __m128i rv[4], gv[4], bv[4];
         for (int k = 0; k < 4; ++k) {
-            __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * (i + 4 * size_t(k))));
+            __m128i w =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * (i + 4 * size_t(k))));
             if (big_endian) {
                 // 16-bit halves swap places, then the bytes within each half.
                 w = _mm_or_si128(_mm_slli_epi32(w, 16), _mm_srli_epi32(w, 16));

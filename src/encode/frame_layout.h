@@ -16,8 +16,8 @@ constexpr uint64_t file_piece_bytes = uint64_t(64) << 10;
 
 struct PlaneLayout {
     size_t row_bytes = 0;
-    uint32_t rows = 0;     // 0 when its rows are empty: nothing is held or asked for
-    uint64_t offset = 0;   // from the frame's start
+    uint32_t rows = 0;    // 0 when its rows are empty: nothing is held or asked for
+    uint64_t offset = 0;  // from the frame's start
     uint64_t bytes() const { return uint64_t(rows) * row_bytes; }
 };
 

@@ -10,7 +10,8 @@ namespace dpx2raw {
 namespace {
 
 size_t block_target(uint64_t plane_bytes) {
-    constexpr uint64_t least = uint64_t(32) << 10, most = uint64_t(512) << 10, c = uint64_t(16) << 10;
+    constexpr uint64_t least = uint64_t(32) << 10, most = uint64_t(512) << 10,
+                       c = uint64_t(16) << 10;
     if (plane_bytes >= most * most / c) return size_t(most);
     const uint64_t b = uint64_t(std::sqrt(double(plane_bytes) * double(c)));
     return size_t(b < least ? least : b);
@@ -54,7 +55,8 @@ bool HeldFrame::finish() {
     for (int p = 0; p < layout_.planes; ++p)
         for (size_t b = 0; b < planes_[p].blocks; ++b) {
             wrote_ = true;
-            if (!write_all(out_, blocks_[planes_[p].first_block + b].data, block_bytes(p, b))) return false;
+            if (!write_all(out_, blocks_[planes_[p].first_block + b].data, block_bytes(p, b)))
+                return false;
         }
     return true;
 }

@@ -40,7 +40,8 @@ bool PlacedFrame::place(int p, uint32_t r) {
     if (to <= start + out.written) return true;
     const uint64_t upto = to - start;
     wrote_ = true;
-    if (!writer_->write_at(int64_t(start + out.written), out.buffer.data, upto - out.written)) return false;
+    if (!writer_->write_at(int64_t(start + out.written), out.buffer.data, upto - out.written))
+        return false;
     std::memmove(out.buffer.data, out.buffer.data + (upto - out.written), size_t(made - upto));
     out.written = upto;
     return true;

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/file.h"
 #include "common/buffer.h"
+#include "common/file.h"
 #include "encode/output_frame.h"
 
 namespace dpx2raw {

@@ -17,7 +17,8 @@ void rgb24_from_words(const uint8_t* words, size_t n, bool big_endian, uint8_t* 
     }
 }
 
-void interleave_rgb24(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n, uint8_t* out) {
+void interleave_rgb24(const uint8_t* r, const uint8_t* g, const uint8_t* b, size_t n,
+                      uint8_t* out) {
     for (size_t i = 0; i < n; ++i) {
         out[3 * i] = r[i];
         out[3 * i + 1] = g[i];

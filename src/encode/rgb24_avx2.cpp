@@ -51,12 +51,11 @@ void interleave_rgb24_avx2(const uint8_t* r, const uint8_t* g, const uint8_t* b,
 // component), then a shuffle drops every fourth byte and a permute joins the
 // two 12-byte halves.
 void rgb24_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* out) {
-    const __m256i swap = big_endian ? _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14,
-                                                       13, 12, 3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9,
-                                                       8, 15, 14, 13, 12)
-                                    : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                       14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
-                                                       12, 13, 14, 15);
+    const __m256i swap =
+        big_endian ? _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1,
+                                      0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12)
+                   : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2,
+                                      3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const int8_t z = -128;
     const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z, 0,
                                              1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, z, z, z, z);

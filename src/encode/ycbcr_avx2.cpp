@@ -64,7 +64,8 @@ template <class Source>
 inline __m256i luma_sum(const Pixels& p) {
     constexpr Scaling s = Source::scaling;
     const __m256i r = s.r == 1 ? p.r257 : _mm256_slli_epi32(p.r257, __builtin_ctz(s.r));
-    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(int16_t(98 * s.b), int16_t(504 * s.g))), r);
+    return _mm256_add_epi32(_mm256_madd_epi16(p.bg, pair16(int16_t(98 * s.b), int16_t(504 * s.g))),
+                            r);
 }
 
 // Chroma's (r, 4 m) from the 257 r of luma: two instructions, done only
@@ -96,8 +97,10 @@ inline __m256i sum(const Pairs& p, const Coef& c) {
 template <class Source>
 inline __m256i quotients(__m256i sa, __m256i sb, __m256i thousand, __m256i& check) {
     constexpr int shift = 3 + __builtin_ctz(Source::scaling.r);
-    const __m256i x = _mm256_packs_epi32(_mm256_srli_epi32(sa, shift), _mm256_srli_epi32(sb, shift));
-    const __m256i q = _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
+    const __m256i x =
+        _mm256_packs_epi32(_mm256_srli_epi32(sa, shift), _mm256_srli_epi32(sb, shift));
+    const __m256i q =
+        _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(33555))), 6);
     const __m256i low = _mm256_set1_epi32(0xFFFF);
     const __m256i s16 = _mm256_packus_epi32(_mm256_and_si256(sa, low), _mm256_and_si256(sb, low));
     check = _mm256_cmpeq_epi16(s16, _mm256_mullo_epi16(q, thousand));
@@ -124,8 +127,8 @@ inline __m256i in_order(__m256i packed) {
 
 // The rare lanes: out of line, so the fast path keeps its registers.
 template <class Source>
-__attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src, size_t first, size_t step, uint8_t* out,
-               uint8_t Ycbcr::*field) {
+__attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src, size_t first,
+                                               size_t step, uint8_t* out, uint8_t Ycbcr::*field) {
     while (mask) {
         const int k = __builtin_ctz(mask);
         mask &= mask - 1;
@@ -135,30 +138,38 @@ __attribute__((noinline, cold)) void fix_lanes(uint32_t mask, const Source& src,
 
 // 32 outputs of one component from four groups of pairs.
 template <class Source>
-DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand, uint8_t* out,
-                                const Source& src, size_t first, uint8_t Ycbcr::*field) {
+DPX2RAW_INLINE void component32(const Pairs* p, const Coef& c, __m256i safe, __m256i thousand,
+                                uint8_t* out, const Source& src, size_t first,
+                                uint8_t Ycbcr::*field) {
     __m256i ea, eb;
     const __m256i qa = quotients<Source>(sum<Source>(p[0], c), sum<Source>(p[1], c), thousand, ea);
     const __m256i qb = quotients<Source>(sum<Source>(p[2], c), sum<Source>(p[3], c), thousand, eb);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(_mm256_packus_epi16(qa, qb)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        Source::order32(_mm256_packus_epi16(qa, qb)));
     const __m256i any = _mm256_or_si256(ea, eb);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe)) return;
-    const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe))
+        return;
+    const uint32_t mask =
+        uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, field);
 }
 
 // 32 luma outputs from four groups of pixels; safe is 0 (black).
 template <class Source>
-DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint8_t* out, const Source& src,
-                           size_t first) {
+DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint8_t* out,
+                           const Source& src, size_t first) {
     __m256i ea, eb;
-    const __m256i qa = quotients<Source>(luma_sum<Source>(p[0]), luma_sum<Source>(p[1]), thousand, ea);
-    const __m256i qb = quotients<Source>(luma_sum<Source>(p[2]), luma_sum<Source>(p[3]), thousand, eb);
+    const __m256i qa =
+        quotients<Source>(luma_sum<Source>(p[0]), luma_sum<Source>(p[1]), thousand, ea);
+    const __m256i qb =
+        quotients<Source>(luma_sum<Source>(p[2]), luma_sum<Source>(p[3]), thousand, eb);
     const __m256i y = _mm256_add_epi8(_mm256_packus_epi16(qa, qb), _mm256_set1_epi8(16));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), Source::order32(y));
     const __m256i any = _mm256_or_si256(ea, eb);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe)) return;
-    const uint32_t mask = uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(ea, qa, eb, qb, safe))
+        return;
+    const uint32_t mask =
+        uint32_t(_mm256_movemask_epi8(Source::order32(_mm256_packs_epi16(ea, eb))));
     fix_lanes(mask, src, first, 1, out, &Ycbcr::y);
 }
 
@@ -166,17 +177,20 @@ DPX2RAW_INLINE void luma32(const Pixels* p, __m256i safe, __m256i thousand, uint
 // are left in the order one shuffle gives them. Each source's split puts
 // the bytes of both components in order with one unpack of the halves.
 template <class Source>
-DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousand, uint8_t* cb, uint8_t* cr,
-                                   const Source& src, size_t first) {
+DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousand, uint8_t* cb,
+                                   uint8_t* cr, const Source& src, size_t first) {
     __m256i eb, er;
-    const __m256i qb = quotients<Source>(sum<Source>(e[0], coef_cb), sum<Source>(e[1], coef_cb), thousand, eb);
-    const __m256i qr = quotients<Source>(sum<Source>(e[0], coef_cr), sum<Source>(e[1], coef_cr), thousand, er);
+    const __m256i qb =
+        quotients<Source>(sum<Source>(e[0], coef_cb), sum<Source>(e[1], coef_cb), thousand, eb);
+    const __m256i qr =
+        quotients<Source>(sum<Source>(e[0], coef_cr), sum<Source>(e[1], coef_cr), thousand, er);
     __m128i b, r;
     Source::split(_mm256_packus_epi16(qb, qr), b, r);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cb), b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(cr), r);
     const __m256i any = _mm256_or_si256(eb, er);
-    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(eb, qb, er, qr, safe)) return;
+    if (__builtin_expect(_mm256_testz_si256(any, any), 1) || !unsafe_left(eb, qb, er, qr, safe))
+        return;
     Source::split(_mm256_packs_epi16(eb, er), b, r);
     fix_lanes(uint32_t(_mm_movemask_epi8(b)), src, first, 2, cb, &Ycbcr::cb);
     fix_lanes(uint32_t(_mm_movemask_epi8(r)), src, first, 2, cr, &Ycbcr::cr);
@@ -185,7 +199,8 @@ DPX2RAW_INLINE void chroma_evens32(const Pairs* e, __m256i safe, __m256i thousan
 // The even lanes of two groups, in the order of one shuffle: lane 0 takes
 // elements 0 and 2 of each group's lane 0, lane 1 those of its lane 1.
 inline __m256i evens_of(__m256i a, __m256i b) {
-    return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
+    return _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), 0x88));
 }
 
 template <Chroma chroma, class Source>
@@ -229,7 +244,8 @@ struct Words {
     // Chroma's pairs of group k, and of the even pixels of groups 2h, 2h + 1.
     DPX2RAW_INLINE Pairs pairs(const Pixels& p) const { return {p.bg, r4_of<Words>(p.r257)}; }
     DPX2RAW_INLINE Pairs even_pairs(const Pixels* p, int h) const {
-        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg), r4_of<Words>(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
+        return {evens_of(p[2 * h].bg, p[2 * h + 1].bg),
+                r4_of<Words>(evens_of(p[2 * h].r257, p[2 * h + 1].r257))};
     }
     // The even pixels of groups 2h, 2h + 1 come as pixels 0 2 8 10 | 4 6 12
     // 14 of their sixteen. Packed for both h, each component's 16 chroma
@@ -248,15 +264,16 @@ struct Words {
         const __m256i bg_bytes =
             big_endian ? _mm256_setr_epi8(3, 2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13, 3,
                                           2, 2, 1, 7, 6, 6, 5, 11, 10, 10, 9, 15, 14, 14, 13)
-                       : _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14, 0,
-                                          1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
-        const __m256i bg = _mm256_and_si256(_mm256_shuffle_epi8(w, bg_bytes), _mm256_set1_epi32(0x3FC00FF0));
+                       : _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14, 0, 1,
+                                          1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
+        const __m256i bg =
+            _mm256_and_si256(_mm256_shuffle_epi8(w, bg_bytes), _mm256_set1_epi32(0x3FC00FF0));
         // R is the first byte in memory of a big-endian word, the last of a
         // little-endian one.
         const int8_t z = -128, t = big_endian ? 0 : 3;
-        const __m256i r_twice = _mm256_setr_epi8(t, t, z, z, t + 4, t + 4, z, z, t + 8, t + 8, z, z, t + 12,
-                                                 t + 12, z, z, t, t, z, z, t + 4, t + 4, z, z, t + 8, t + 8, z,
-                                                 z, t + 12, t + 12, z, z);
+        const __m256i r_twice = _mm256_setr_epi8(t, t, z, z, t + 4, t + 4, z, z, t + 8, t + 8, z, z,
+                                                 t + 12, t + 12, z, z, t, t, z, z, t + 4, t + 4, z,
+                                                 z, t + 8, t + 8, z, z, t + 12, t + 12, z, z);
         return {bg, _mm256_shuffle_epi8(w, r_twice), _mm256_setzero_si256()};
     }
     uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
@@ -300,7 +317,9 @@ struct Planes {
     }
     // Packed, that order leaves whole groups of eight out of place: lane
     // 0 holds pixels 0-7 and 16-23, lane 1 pixels 8-15 and 24-31.
-    static DPX2RAW_INLINE __m256i order32(__m256i packed) { return _mm256_permute4x64_epi64(packed, 0xD8); }
+    static DPX2RAW_INLINE __m256i order32(__m256i packed) {
+        return _mm256_permute4x64_epi64(packed, 0xD8);
+    }
     // The even pixels of groups 2h and 2h + 1 come as pixels 0 2 4 6 | 8 10
     // 12 14 of their sixteen. Packed for both h, each component's 16 chroma
     // samples lie as (0-3 8-11 | 4-7 12-15): groups of four bytes
@@ -310,25 +329,28 @@ struct Planes {
         cb = _mm_unpacklo_epi32(lo, hi);
         cr = _mm_unpackhi_epi32(lo, hi);
     }
-    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const { return ycbcr_component_of(field, r[i], g[i], b[i]); }
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
+        return ycbcr_component_of(field, r[i], g[i], b[i]);
+    }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
     }
 };
 
 template <class Source>
-void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) {
+void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                  Chroma chroma) {
     switch (chroma) {
-    case Chroma::none: return convert_rows<Chroma::none>(src, n, y, cb, cr);
-    case Chroma::full: return convert_rows<Chroma::full>(src, n, y, cb, cr);
-    case Chroma::even: return convert_rows<Chroma::even>(src, n, y, cb, cr);
+        case Chroma::none: return convert_rows<Chroma::none>(src, n, y, cb, cr);
+        case Chroma::full: return convert_rows<Chroma::full>(src, n, y, cb, cr);
+        case Chroma::even: return convert_rows<Chroma::even>(src, n, y, cb, cr);
     }
 }
 
 }  // namespace
 
-void ycbcr_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
-                           uint8_t* cb, uint8_t* cr, Chroma chroma) {
+void ycbcr_from_words_avx2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y, uint8_t* cb,
+                           uint8_t* cr, Chroma chroma) {
     if (big_endian)
         convert_rows(Words<true>{words}, n, y, cb, cr, chroma);
     else

@@ -33,7 +33,8 @@ inline __m128i pair16(int16_t lo, int16_t hi) {
 }
 
 DPX2RAW_INLINE __m128i sum(const Pairs& p, const Coef& c) {
-    return _mm_add_epi32(_mm_madd_epi16(p.bg, pair16(c.b, c.g)), _mm_madd_epi16(p.r4, pair16(c.r, c.k)));
+    return _mm_add_epi32(_mm_madd_epi16(p.bg, pair16(c.b, c.g)),
+                         _mm_madd_epi16(p.r4, pair16(c.r, c.k)));
 }
 
 inline __m128i low_half(__m128i s) { return _mm_srai_epi32(_mm_slli_epi32(s, 16), 16); }
@@ -85,7 +86,8 @@ DPX2RAW_INLINE void component8(const Pairs* p, const Coef& c, __m128i thousand, 
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(q, q));
     if (_mm_movemask_epi8(e) == 0) return;
     e = _mm_andnot_si128(_mm_packs_epi32(trivially_exact(p[0], c), trivially_exact(p[1], c)), e);
-    fix_lanes(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(e, e))) & 0xFFu, src, first, 2, out, field);
+    fix_lanes(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(e, e))) & 0xFFu, src, first, 2, out,
+              field);
 }
 
 inline __m128i evens(__m128i a, __m128i b) {
@@ -117,11 +119,12 @@ void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t*
 }
 
 template <class Source>
-void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) {
+void convert_rows(const Source& src, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr,
+                  Chroma chroma) {
     switch (chroma) {
-    case Chroma::none: return convert_rows<Chroma::none>(src, n, y, cb, cr);
-    case Chroma::full: return convert_rows<Chroma::full>(src, n, y, cb, cr);
-    case Chroma::even: return convert_rows<Chroma::even>(src, n, y, cb, cr);
+        case Chroma::none: return convert_rows<Chroma::none>(src, n, y, cb, cr);
+        case Chroma::full: return convert_rows<Chroma::full>(src, n, y, cb, cr);
+        case Chroma::even: return convert_rows<Chroma::even>(src, n, y, cb, cr);
     }
 }
 
@@ -135,8 +138,9 @@ struct Words {
             w = _mm_or_si128(_mm_slli_epi16(w, 8), _mm_srli_epi16(w, 8));
         }
         // b = bits 11-4 in the low half, g = bits 21-14 in the high half.
-        const __m128i bg = _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 4), _mm_set1_epi32(0xFF)),
-                                        _mm_and_si128(_mm_slli_epi32(w, 2), _mm_set1_epi32(0xFF0000)));
+        const __m128i bg =
+            _mm_or_si128(_mm_and_si128(_mm_srli_epi32(w, 4), _mm_set1_epi32(0xFF)),
+                         _mm_and_si128(_mm_slli_epi32(w, 2), _mm_set1_epi32(0xFF0000)));
         return {bg, _mm_or_si128(_mm_srli_epi32(w, 24), _mm_set1_epi32(4 << 16))};
     }
     uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
@@ -162,7 +166,9 @@ struct Planes {
         return {_mm_or_si128(widen(b + i), _mm_slli_epi32(widen(g + i), 16)),
                 _mm_or_si128(widen(r + i), _mm_set1_epi32(4 << 16))};
     }
-    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const { return ycbcr_component_of(field, r[i], g[i], b[i]); }
+    uint8_t exact(size_t i, uint8_t Ycbcr::*field) const {
+        return ycbcr_component_of(field, r[i], g[i], b[i]);
+    }
     void rest(size_t i, size_t n, uint8_t* y, uint8_t* cb, uint8_t* cr, Chroma chroma) const {
         ycbcr_from_planes(r + i, g + i, b + i, n, y, cb, cr, chroma);
     }
@@ -170,8 +176,8 @@ struct Planes {
 
 }  // namespace
 
-void ycbcr_from_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y,
-                           uint8_t* cb, uint8_t* cr, Chroma chroma) {
+void ycbcr_from_words_sse2(const uint8_t* words, size_t n, bool big_endian, uint8_t* y, uint8_t* cb,
+                           uint8_t* cr, Chroma chroma) {
     if (big_endian)
         convert_rows(Words<true>{words}, n, y, cb, cr, chroma);
     else

@@ -30,7 +30,8 @@ CentreWindow centre_window(uint32_t source_width, uint32_t source_height, int32_
     const bool fits = uint32_t(height) <= source_height && uint32_t(width) <= source_width;
     // The halving of the window truncates, so an odd margin leaves the extra
     // row or column below and to the right when the source is even.
-    return {fits, (source_height >> 1) - uint32_t(height / 2), (source_width >> 1) - uint32_t(width / 2)};
+    return {fits, (source_height >> 1) - uint32_t(height / 2),
+            (source_width >> 1) - uint32_t(width / 2)};
 }
 
 }  // namespace dpx2raw

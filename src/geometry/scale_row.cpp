@@ -26,7 +26,8 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
             const uint32_t first = 32 * (i / 2) + 8 * (i % 2) + 16 * lane;
             b.start[lane] = x[first];
             for (uint32_t j = 0; j < 8; ++j) {
-                const uint32_t a = x[first + j] - b.start[lane];  // below 2^31: the step is at most a width
+                const uint32_t a =
+                    x[first + j] - b.start[lane];  // below 2^31: the step is at most a width
                 const uint32_t reach = a + 2;
                 if (reach > span) span = reach;
                 // Byte 2j of the lane is the tap, byte 2j + 1 stays 0.
@@ -45,11 +46,11 @@ ConvertStatus make_column_taps(uint32_t src_width, uint32_t dst_width, ColumnTap
     return status_ok;
 }
 
-void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
-                uint8_t* dst, size_t dst_stride, size_t n) {
+void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width,
+                const ColumnTaps& taps, uint8_t* dst, size_t dst_stride, size_t n) {
     for (int p = 0; p < planes; ++p)
-        hscale_columns(src + size_t(p) * src_stride, src_width, taps.x.get(), taps.w.get(), dst + size_t(p) * dst_stride,
-                       n);
+        hscale_columns(src + size_t(p) * src_stride, src_width, taps.x.get(), taps.w.get(),
+                       dst + size_t(p) * dst_stride, n);
 }
 
 void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,

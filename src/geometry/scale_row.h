@@ -22,9 +22,9 @@ namespace dpx2raw {
 // What a block whose taps fit 16 bytes reads comes first, in two cache
 // lines; the shuffles of the second 16 bytes follow.
 struct alignas(64) TapBlock {
-    int8_t a[32], b[32];  // shuffles of the first 16 bytes, block 0 | block 1
-    int16_t w2[16];       // 2 wr, for the rounding multiply-high
-    uint32_t start[2];    // where each block's bytes begin
+    int8_t a[32], b[32];    // shuffles of the first 16 bytes, block 0 | block 1
+    int16_t w2[16];         // 2 wr, for the rounding multiply-high
+    uint32_t start[2];      // where each block's bytes begin
     int8_t a2[32], b2[32];  // shuffles of the second 16 bytes
 };
 
@@ -54,8 +54,8 @@ using HScaleFn = void (*)(const uint8_t* src, size_t src_stride, int planes, siz
 using VBlendFn = void (*)(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
                           size_t n);
 
-void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
-                uint8_t* dst, size_t dst_stride, size_t n);
+void hscale_row(const uint8_t* src, size_t src_stride, int planes, size_t src_width,
+                const ColumnTaps& taps, uint8_t* dst, size_t dst_stride, size_t n);
 // The plain loop on columns of a tap table, for the SIMD twins' tails.
 void hscale_columns(const uint8_t* src, size_t src_width, const uint32_t* x, const uint32_t* w,
                     uint8_t* dst, size_t n);

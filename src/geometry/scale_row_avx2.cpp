@@ -38,11 +38,11 @@ void gather_columns(const uint8_t* src, size_t src_width, const ColumnTaps& taps
     const uint32_t* w = taps.w.get();
     size_t k = 0;
     for (; k + 32 <= n; k += 32)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
-                            pack_bytes(eight_columns(src, x + k, w + k),
-                                       eight_columns(src, x + k + 8, w + k + 8),
-                                       eight_columns(src, x + k + 16, w + k + 16),
-                                       eight_columns(src, x + k + 24, w + k + 24)));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + k),
+            pack_bytes(eight_columns(src, x + k, w + k), eight_columns(src, x + k + 8, w + k + 8),
+                       eight_columns(src, x + k + 16, w + k + 16),
+                       eight_columns(src, x + k + 24, w + k + 24)));
     hscale_columns(src, src_width, x + k, w + k, dst + k, n - k);
 }
 
@@ -87,8 +87,8 @@ inline __m256i sixteen_columns(const uint8_t* src, const BlockMasks& m) {
 
 // planes is a constant, so that the loop over them unrolls.
 template <bool wide, int planes>
-void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width, const ColumnTaps& taps,
-                     uint8_t* dst, size_t dst_stride, size_t n) {
+void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width,
+                     const ColumnTaps& taps, uint8_t* dst, size_t dst_stride, size_t n) {
     const TapBlock* blk = taps.blocks.get();
     size_t k = 0;
     for (; k + 32 <= n; k += 32, blk += 2) {
@@ -109,25 +109,31 @@ void shuffle_columns(const uint8_t* src, size_t src_stride, size_t src_width, co
 
 }  // namespace
 
-void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width, const ColumnTaps& taps,
-                     uint8_t* dst, size_t dst_stride, size_t n) {
-    const auto row = [&](int p) { return std::pair(src + size_t(p) * src_stride, dst + size_t(p) * dst_stride); };
+void hscale_row_avx2(const uint8_t* src, size_t src_stride, int planes, size_t src_width,
+                     const ColumnTaps& taps, uint8_t* dst, size_t dst_stride, size_t n) {
+    const auto row = [&](int p) {
+        return std::pair(src + size_t(p) * src_stride, dst + size_t(p) * dst_stride);
+    };
     if (taps.span > 32) {
-        for (int p = 0; p < planes; ++p) gather_columns(row(p).first, src_width, taps, row(p).second, n);
+        for (int p = 0; p < planes; ++p)
+            gather_columns(row(p).first, src_width, taps, row(p).second, n);
         return;
     }
     const bool narrow = taps.span <= 16;
     const auto three = narrow ? shuffle_columns<false, 3> : shuffle_columns<true, 3>;
     const auto one = narrow ? shuffle_columns<false, 1> : shuffle_columns<true, 1>;
     int p = 0;
-    for (; p + 3 <= planes; p += 3) three(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
-    for (; p < planes; ++p) one(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
+    for (; p + 3 <= planes; p += 3)
+        three(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
+    for (; p < planes; ++p)
+        one(row(p).first, src_stride, src_width, taps, row(p).second, dst_stride, n);
 }
 
 // top + (bottom - top) * wb / 16384 with the rounding of the reference:
 // mulhrs gives (d * 2wb + 2^14) >> 15, which is (d * wb + 8192) >> 14, and
 // adding top back is exact because top * 16384 is a multiple of 16384.
-void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n) {
+void vblend_row_avx2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
+                     size_t n) {
     const __m256i w2 = _mm256_set1_epi16(int16_t(2 * wb));
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;

@@ -8,7 +8,8 @@
 
 namespace dpx2raw {
 
-void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst, size_t n) {
+void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uint8_t* dst,
+                     size_t n) {
     const __m128i w = _mm_set1_epi32(int32_t((16384 - wb) | wb << 16));
     const __m128i half = _mm_set1_epi32(8192), zero = _mm_setzero_si128();
     size_t i = 0;
@@ -22,8 +23,9 @@ void vblend_row_sse2(const uint8_t* top, const uint8_t* bottom, uint32_t wb, uin
                                   _mm_unpacklo_epi16(th, bh), _mm_unpackhi_epi16(th, bh)};
         for (int k = 0; k < 4; ++k)
             r[k] = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs[k], w), half), 14);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i),
-                         _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i),
+            _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
     }
     vblend_row(top + i, bottom + i, wb, dst + i, n - i);
 }

@@ -6,7 +6,11 @@ namespace dpx2raw {
 
 StreamScaler::StreamScaler(HScaleFn hscale, VBlendFn vblend, uint32_t src_width,
                            uint32_t src_height, uint32_t dst_width, uint32_t dst_height)
-    : hscale_(hscale), vblend_(vblend), sw_(src_width), sh_(src_height), dw_(dst_width),
+    : hscale_(hscale),
+      vblend_(vblend),
+      sw_(src_width),
+      sh_(src_height),
+      dw_(dst_width),
       dh_(dst_height) {
     sy_ = scale_step(sh_, dh_);
 }

@@ -10,8 +10,8 @@
 
 #include "common/buffer.h"
 #include "dpx2raw.h"
-#include "geometry/scale_walk.h"
 #include "geometry/scale_row.h"
+#include "geometry/scale_walk.h"
 
 namespace dpx2raw {
 
@@ -67,7 +67,8 @@ inline void StreamScaler::take(uint32_t y) {
 
 inline bool StreamScaler::next(ScaledRow& row) {
     // The top row must be in, and the bottom one too unless its weight is 0.
-    if (oy_ >= dh_ || walk_.at >= taken_ || (walk_.far != 0 && walk_.at + 1 >= taken_)) return false;
+    if (oy_ >= dh_ || walk_.at >= taken_ || (walk_.far != 0 && walk_.at + 1 >= taken_))
+        return false;
     const uint8_t* top = slot(walk_.at % 2);
     row.y = oy_;
     if (walk_.far == 0) {  // the bottom row has weight 0: the top row is the result

@@ -23,7 +23,8 @@ MarkBox place(uint32_t width, uint32_t height, const int32_t* cells, int32_t row
     const int64_t top = int64_t(height) - rows - bottom_margin;
     const int64_t left = int64_t(width) - columns - right_margin;
     if (rows <= 0 || columns <= 0 || columns > stride || top < 0 || left < 0) return {};
-    return {cells, uint32_t(top), uint32_t(left), uint32_t(rows), uint32_t(columns), uint32_t(stride)};
+    return {cells,          uint32_t(top),     uint32_t(left),
+            uint32_t(rows), uint32_t(columns), uint32_t(stride)};
 }
 
 // Blends every drawn cell of the box's row at half strength: (p + v) >> 1
@@ -45,8 +46,8 @@ Marks::Marks(uint32_t width, uint32_t height) {
         logo_ = place(width, height, &corner_logo[0][0], corner_logo_rows, corner_logo_columns,
                       logo_stride, 10, 10);
     if (width > 1279 && height > 719)
-        badge_ = place(width, height, &hd_badge[0][0], hd_badge_rows, hd_badge_columns, badge_stride,
-                       45, 10);
+        badge_ = place(width, height, &hd_badge[0][0], hd_badge_rows, hd_badge_columns,
+                       badge_stride, 45, 10);
     uint32_t first = UINT32_MAX, end = 0;
     for (const MarkBox& box : {logo_, badge_})
         if (box.rows > 0) first = std::min(first, box.top), end = std::max(end, box.top + box.rows);

@@ -11,7 +11,7 @@ extern const int32_t corner_logo[40][277];
 extern const int32_t corner_logo_rows;     // 40
 extern const int32_t corner_logo_columns;  // 277
 extern const int32_t hd_badge[40][74];
-extern const int32_t hd_badge_rows;        // 40
-extern const int32_t hd_badge_columns;     // 74
+extern const int32_t hd_badge_rows;     // 40
+extern const int32_t hd_badge_columns;  // 74
 
 }  // namespace dpx2raw

@@ -11,7 +11,8 @@
 namespace dpx2raw::reference {
 
 ConvertStatus run_pipeline(std::FILE* in, std::FILE* out, int32_t flags, int32_t target_height,
-                           int32_t target_width, int32_t format, uint32_t& width, uint32_t& height) {
+                           int32_t target_width, int32_t format, uint32_t& width,
+                           uint32_t& height) {
     DpxInfo info;
     if (ConvertStatus s = read_dpx_info(in, info); s != status_ok) return s;
     PlaneSet frame;

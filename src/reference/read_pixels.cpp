@@ -7,7 +7,9 @@
 namespace dpx2raw::reference {
 
 ConvertStatus read_dpx_pixels(std::FILE* f, const DpxInfo& info, PlaneSet& out) {
-    if (ConvertStatus s = check_image_data(f, info, file_kind(f) == FileKind::regular); s != status_ok) return s;
+    if (ConvertStatus s = check_image_data(f, info, file_kind(f) == FileKind::regular);
+        s != status_ok)
+        return s;
     const uint64_t n = uint64_t(info.width) * info.height;
     PlaneSet planes;
     if (ConvertStatus s = make_plane_set(info.width, info.height, planes); s != status_ok) return s;

@@ -21,7 +21,8 @@ ConvertStatus crop_centre(const PlaneSet& src, int32_t width, int32_t height, Pl
 
 ConvertStatus resize_frame(PlaneSet& frame, int32_t width, int32_t height, int32_t flags) {
     const bool crop = flags & flag_centre_crop;
-    if (crop && !centre_window(frame.width, frame.height, width, height).fits) return status_crop_too_large;
+    if (crop && !centre_window(frame.width, frame.height, width, height).fits)
+        return status_crop_too_large;
     // Scaling needs at least one source sample to read.
     if (!crop && frame.plane_size() == 0) return status_size_mismatch;
     PlaneSet out;

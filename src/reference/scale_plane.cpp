@@ -9,7 +9,8 @@ namespace dpx2raw::reference {
 // The plain walk: weights step by f and carry into the position when the
 // left (top) weight runs out.
 void scale_plane(const uint8_t* src, uint8_t* dst, uint32_t src_width, uint32_t src_height,
-                 uint32_t dst_width, uint32_t dst_height, uint32_t src_stride, uint32_t dst_stride) {
+                 uint32_t dst_width, uint32_t dst_height, uint32_t src_stride,
+                 uint32_t dst_stride) {
     if (src_width == 0 || src_height == 0) return;
     const ScaleStep sx = scale_step(src_width, dst_width);
     const ScaleStep sy = scale_step(src_height, dst_height);

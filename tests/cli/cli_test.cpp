@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_util.h"
 #include <stdlib.h>
 #include <sys/wait.h>
+#include "cli_util.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -41,7 +41,9 @@ void write_bytes(const fs::path& p, const Bytes& b) {
     f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
 }
 
-void write_text(const fs::path& p, const std::string& s) { write_bytes(p, Bytes(s.begin(), s.end())); }
+void write_text(const fs::path& p, const std::string& s) {
+    write_bytes(p, Bytes(s.begin(), s.end()));
+}
 
 std::string frame_name(int n) {
     char name[32];
@@ -67,7 +69,8 @@ protected:
 
     Outcome run(const std::string& args) {
         const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd = std::string(DPX2RAW_CLI) + " " + args + " >" + q(out) + " 2>" + q(err);
+        const std::string cmd =
+            std::string(DPX2RAW_CLI) + " " + args + " >" + q(out) + " 2>" + q(err);
         const int rc = std::system(cmd.c_str());
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_text(out), read_text(err)};
     }
@@ -76,8 +79,8 @@ protected:
     fs::path sample(const std::string& name, int frames, const std::string& size = "64x36",
                     const std::string& endian = "big") {
         const fs::path d = dir / name;
-        const Outcome r = run("sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " +
-                          size + " --endian " + endian);
+        const Outcome r = run("sample " + q(d) + " -q --frames " + std::to_string(frames) +
+                              " --size " + size + " --endian " + endian);
         EXPECT_EQ(r.code, 0) << r.err;
         return d;
     }
@@ -100,7 +103,8 @@ protected:
             std::vector<char> buf(out.size() + 1 + dpx2raw_suffix_room, '\0');
             out.copy(buf.data(), out.size());
             int32_t w, h;
-            const int32_t s = convert(f.string().c_str(), buf.data(), flags, height, width, format, &w, &h);
+            const int32_t s =
+                convert(f.string().c_str(), buf.data(), flags, height, width, format, &w, &h);
             if (r.output.empty()) r.output = buf.data();
             r.statuses.push_back(s);
             if (s != status_ok) break;
@@ -139,11 +143,14 @@ TEST_F(Cli, EveryInputFormPicksItsFramesInOrder) {
         std::string args;
         std::vector<fs::path> expected;
     } cases[] = {
-        {"files as listed", q(seq / frame_name(3)) + " " + q(seq / frame_name(1)), frames_of(seq, {3, 1})},
+        {"files as listed", q(seq / frame_name(3)) + " " + q(seq / frame_name(1)),
+         frames_of(seq, {3, 1})},
         {"directory", q(seq), frames_of(seq, {0, 1, 2, 3, 4})},
         {"directory, natural order", q(nat), shot({8, 9, 10, 11})},
-        {"pattern with --start", q(seq / "sample_%05d.dpx") + " --start 2", frames_of(seq, {2, 3, 4})},
-        {"pattern from its lowest number", q(seq / "sample_%05d.dpx"), frames_of(seq, {0, 1, 2, 3, 4})},
+        {"pattern with --start", q(seq / "sample_%05d.dpx") + " --start 2",
+         frames_of(seq, {2, 3, 4})},
+        {"pattern from its lowest number", q(seq / "sample_%05d.dpx"),
+         frames_of(seq, {0, 1, 2, 3, 4})},
         {"one frame stands for its run", q(seq / frame_name(1)), frames_of(seq, {1, 2, 3, 4})},
         {"one unpadded frame", q(nat / "shot_9.dpx"), shot({9, 10, 11})},
     };
@@ -160,8 +167,9 @@ TEST_F(Cli, EveryInputFormPicksItsFramesInOrder) {
 TEST_F(Cli, AGapIsRefusedNamingTheMissingFileUnlessAccepted) {
     const fs::path seq = sample("seq", 5);
     fs::remove(seq / frame_name(2));
-    const std::string forms[] = {q(seq / "sample_%05d.dpx"), q(seq / "sample_%05d.dpx") + " --start 0",
-                                 q(seq / frame_name(0)), q(seq)};
+    const std::string forms[] = {q(seq / "sample_%05d.dpx"),
+                                 q(seq / "sample_%05d.dpx") + " --start 0", q(seq / frame_name(0)),
+                                 q(seq)};
     const fs::path out = dir / "out.yuv";
     for (const std::string& input : forms) {
         SCOPED_TRACE(input);
@@ -176,7 +184,8 @@ TEST_F(Cli, AGapIsRefusedNamingTheMissingFileUnlessAccepted) {
         fs::remove(out);
     }
     // A start that is itself missing is named too, gaps accepted or not.
-    const Outcome r = run("convert " + q(seq / "sample_%05d.dpx") + " --start 2 --accept-gaps -o " + q(out));
+    const Outcome r =
+        run("convert " + q(seq / "sample_%05d.dpx") + " --start 2 --accept-gaps -o " + q(out));
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find(frame_name(2)), std::string::npos) << r.err;
 }
@@ -197,7 +206,13 @@ TEST_F(Cli, AnExistingOutputIsKeptUnlessOverwriteOrAppendIsGiven) {
         {"", 2, old, true},
         {"-y", 0, fresh, false},
         {"--overwrite", 0, fresh, false},
-        {"--append", 0, [&] { Bytes b = old; b.insert(b.end(), fresh.begin(), fresh.end()); return b; }(), false},
+        {"--append", 0,
+         [&] {
+             Bytes b = old;
+             b.insert(b.end(), fresh.begin(), fresh.end());
+             return b;
+         }(),
+         false},
         {"-y --append", 2, old, false},
     };
     for (const Case& c : cases) {
@@ -230,7 +245,8 @@ TEST_F(Cli, TheSizeSuffixPutsTheWholeSequenceInOneNamedFile) {
     const fs::path out_dir = dir / "out";
     fs::create_directories(out_dir);
     const fs::path named = out_dir / "clip_64X36.yuv";
-    const std::string cmd = "convert " + q(seq) + " --size-suffix --json -o " + q(out_dir / "clip.yuv");
+    const std::string cmd =
+        "convert " + q(seq) + " --size-suffix --json -o " + q(out_dir / "clip.yuv");
 
     Outcome r = run(cmd);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -264,7 +280,8 @@ TEST_F(Cli, SizeOptionsReachTheCallAsGiven) {
         fs::remove_all(out_dir);
         fs::create_directories(out_dir);
         const Direct d = direct(frames_of(seq, {0, 1}), c.flags, c.height, c.width, format_yuv444);
-        const Outcome r = run("convert " + q(seq) + " -q -f yuv444 " + c.args + " -o " + q(out_dir / "out.yuv"));
+        const Outcome r =
+            run("convert " + q(seq) + " -q -f yuv444 " + c.args + " -o " + q(out_dir / "out.yuv"));
         const bool all_ok = d.statuses.back() == status_ok;
         EXPECT_EQ(r.code, all_ok ? 0 : 1) << r.err;
         const fs::path written = out_dir / fs::path(d.output).filename();
@@ -291,7 +308,8 @@ TEST_F(Cli, AFailingFrameStopsTheRunAndTheFramesBeforeItStay) {
         const fs::path bad = dir / "bad.dpx", out = dir / "out.yuv";
         write_bytes(bad, c.bad);
         fs::remove(out);
-        const std::vector<fs::path> list = {seq / frame_name(0), seq / frame_name(1), bad, seq / frame_name(3)};
+        const std::vector<fs::path> list = {seq / frame_name(0), seq / frame_name(1), bad,
+                                            seq / frame_name(3)};
         std::string args;
         for (const fs::path& f : list) {
             args += ' ';
@@ -341,8 +359,8 @@ TEST_F(Cli, TheJsonSummaryHoldsTheRightNumbers) {
         EXPECT_EQ(fs::file_size(out), 3 * c.frame_bytes);
         EXPECT_EQ(read_bytes(out), direct(frames_of(seq, {0, 1, 2}), 0, 0, 0, c.value).bytes);
         EXPECT_EQ(j.at("output"), out.string());
-        EXPECT_EQ(j.at("view_command"), std::string("ffplay -f rawvideo -pixel_format ") + c.pix_fmt +
-                                            " -video_size 37x19 " + out.string());
+        EXPECT_EQ(j.at("view_command"), std::string("ffplay -f rawvideo -pixel_format ") +
+                                            c.pix_fmt + " -video_size 37x19 " + out.string());
         EXPECT_GT(j.at("seconds").get<double>(), 0);
         EXPECT_GT(j.at("fps").get<double>(), 0);
     }
@@ -407,9 +425,10 @@ TEST_F(Cli, InfoShowsTheFieldsAndWarnsWhenTheLibraryWillMisreadAFile) {
     const fs::path big = sample("big", 1), little = sample("little", 1, "64x36", "little");
     Outcome r = run("info " + q(big / frame_name(0)) + " " + q(little / frame_name(0)));
     ASSERT_EQ(r.code, 0) << r.err;
-    for (const char* line : {"byte order   big-endian", "byte order   little-endian", "data offset  2048",
-                             "width        64", "height       36", "descriptor   50", "bit depth    10",
-                             "packing      1", "orientation  0"})
+    for (const char* line :
+         {"byte order   big-endian", "byte order   little-endian", "data offset  2048",
+          "width        64", "height       36", "descriptor   50", "bit depth    10",
+          "packing      1", "orientation  0"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << " in:\n" << r.out;
     EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
 
@@ -443,7 +462,8 @@ TEST_F(Cli, InfoShowsTheFieldsAndWarnsWhenTheLibraryWillMisreadAFile) {
 
     // Unreadable or non-DPX files fail the run, the readable ones still print.
     write_text(dir / "text.dpx", "plain text, long enough to be anything but DPX");
-    r = run("info " + q(dir / "text.dpx") + " " + q(dir / "absent.dpx") + " " + q(big / frame_name(0)));
+    r = run("info " + q(dir / "text.dpx") + " " + q(dir / "absent.dpx") + " " +
+            q(big / frame_name(0)));
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("text.dpx: not DPX"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("absent.dpx: cannot open"), std::string::npos) << r.err;
@@ -487,7 +507,8 @@ TEST_F(Cli, SampleFilesAreValidDpxThatFfmpegDecodesAsTheLibraryDoes) {
         const std::string probe = (dir / "probe.txt").string();
         const std::string probe_cmd = std::string(FFPROBE_EXECUTABLE) +
                                       " -v error -show_entries stream=width,height,pix_fmt -of "
-                                      "default=noprint_wrappers=1 " + q(f) + " >" + q(probe);
+                                      "default=noprint_wrappers=1 " +
+                                      q(f) + " >" + q(probe);
         ASSERT_EQ(std::system(probe_cmd.c_str()), 0);
         const std::string shown = read_text(probe);
         // ffmpeg decodes either byte order into its native gbrp10.
@@ -495,8 +516,8 @@ TEST_F(Cli, SampleFilesAreValidDpxThatFfmpegDecodesAsTheLibraryDoes) {
             EXPECT_NE(shown.find(piece), std::string::npos) << piece << " in " << shown;
 
         const fs::path ref = dir / "ref.gbrp";
-        const std::string decode = std::string(FFMPEG_EXECUTABLE) + " -v error -nostdin -y -i " + q(f) +
-                                   " -f rawvideo -pix_fmt gbrp10le " + q(ref);
+        const std::string decode = std::string(FFMPEG_EXECUTABLE) + " -v error -nostdin -y -i " +
+                                   q(f) + " -f rawvideo -pix_fmt gbrp10le " + q(ref);
         ASSERT_EQ(std::system(decode.c_str()), 0);
         const Bytes planes = read_bytes(ref);  // G, B, R planes of 16-bit little-endian samples
         const Bytes ours = direct({f}, 0, 0, 0, format_rgb24).bytes;

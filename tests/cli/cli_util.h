@@ -36,11 +36,12 @@ struct Outcome {
 // A shell command line, {} standing for the tool, with the tool's temporary
 // files in tmp and standard error kept in err_file; `before` runs first
 // (a cd, say).
-inline Outcome run_shell(std::string cmd, const std::filesystem::path& tmp, const std::filesystem::path& err_file,
-                         const std::string& before = {}) {
+inline Outcome run_shell(std::string cmd, const std::filesystem::path& tmp,
+                         const std::filesystem::path& err_file, const std::string& before = {}) {
     for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
-    const int rc = std::system(
-        (before + "export TMPDIR=" + q(tmp.string()) + " && (" + cmd + ") 2>" + q(err_file.string())).c_str());
+    const int rc = std::system((before + "export TMPDIR=" + q(tmp.string()) + " && (" + cmd +
+                                ") 2>" + q(err_file.string()))
+                                   .c_str());
     const Bytes e = read_bytes(err_file);
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
 }

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_util.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "cli_util.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,8 +23,8 @@ using clitest::Bytes;
 
 namespace {
 
-using clitest::q;
 using clitest::Outcome;
+using clitest::q;
 using clitest::read_bytes;
 using clitest::run_shell;
 
@@ -44,21 +44,56 @@ struct Fault {
 // ulimit -f counts 512-byte blocks: 20 hold two frames (9216 bytes) and part
 // of the third, 18 exactly two, 4 not even one.
 const Fault faults[] = {
-    {"DiskFillsInTheThirdFrame", "", "ulimit -f 20", false, "-j 1 -o o.yuv",
-     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"}, 2},
-    {"DiskFillsInTheThirdFrameWithSixWorkers", "", "ulimit -f 20", false, "-j 6 -o o.yuv",
-     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"}, 2},
-    {"DiskFillsAtAFrameBoundary", "", "ulimit -f 18", false, "-o o.yuv",
-     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"}, 2},
-    {"DiskFullBeforeTheFirstFrame", "", "ulimit -f 4", false, "-o o.yuv",
-     {"s/sample_00000.dpx: status 7 (status_write_failed)", "nothing was written to o.yuv"}, 0},
-    {"ThirdFrameUnreadable", "chmod 000 s/sample_00002.dpx", "", true, "-o o.yuv",
-     {"s/sample_00002.dpx: status 1 (status_input_unopened)", "stopped after 2 of 6 frames"}, 2},
-    {"OutputFolderReadOnly", "mkdir ro && chmod 555 ro", "", true, "-o ro/o.yuv",
-     {"cannot open ro/o.yuv for appending"}, -1},
-    {"OutputFolderReadOnlyWithSizeSuffix", "mkdir ro && chmod 555 ro", "", true,
+    {"DiskFillsInTheThirdFrame",
+     "",
+     "ulimit -f 20",
+     false,
+     "-j 1 -o o.yuv",
+     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"},
+     2},
+    {"DiskFillsInTheThirdFrameWithSixWorkers",
+     "",
+     "ulimit -f 20",
+     false,
+     "-j 6 -o o.yuv",
+     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"},
+     2},
+    {"DiskFillsAtAFrameBoundary",
+     "",
+     "ulimit -f 18",
+     false,
+     "-o o.yuv",
+     {"s/sample_00002.dpx: status 7 (status_write_failed)", "stopped after 2 of 6 frames"},
+     2},
+    {"DiskFullBeforeTheFirstFrame",
+     "",
+     "ulimit -f 4",
+     false,
+     "-o o.yuv",
+     {"s/sample_00000.dpx: status 7 (status_write_failed)", "nothing was written to o.yuv"},
+     0},
+    {"ThirdFrameUnreadable",
+     "chmod 000 s/sample_00002.dpx",
+     "",
+     true,
+     "-o o.yuv",
+     {"s/sample_00002.dpx: status 1 (status_input_unopened)", "stopped after 2 of 6 frames"},
+     2},
+    {"OutputFolderReadOnly",
+     "mkdir ro && chmod 555 ro",
+     "",
+     true,
+     "-o ro/o.yuv",
+     {"cannot open ro/o.yuv for appending"},
+     -1},
+    {"OutputFolderReadOnlyWithSizeSuffix",
+     "mkdir ro && chmod 555 ro",
+     "",
+     true,
      "--size-suffix -o ro/o.yuv",
-     {"s/sample_00000.dpx: status 2 (status_output_unopened)", "nothing was written to ro/o_64X48.yuv"}, -1},
+     {"s/sample_00000.dpx: status 2 (status_output_unopened)",
+      "nothing was written to ro/o_64X48.yuv"},
+     -1},
 };
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
@@ -85,7 +120,8 @@ protected:
     }
     // A shell command line run in the test's folder; {} stands for the tool.
     Outcome sh(const std::string& cmd) {
-        return run_shell("(" + cmd + ") >out.txt", dir / "tmp", dir / "err.txt", "cd " + q(dir.string()) + " && ");
+        return run_shell("(" + cmd + ") >out.txt", dir / "tmp", dir / "err.txt",
+                         "cd " + q(dir.string()) + " && ");
     }
     std::set<std::string> names() const {
         std::set<std::string> all;
@@ -102,7 +138,8 @@ TEST_P(Faults, ExitOneTheCulpritNamedAndOnlyWholeFramesKept) {
     std::string as;
     if (f.unprivileged && geteuid() == 0) {
         if (std::system("command -v setpriv >/dev/null") != 0) {
-            GTEST_SKIP() << "running as root and util-linux's setpriv is missing, so file modes cannot apply";
+            GTEST_SKIP() << "running as root and util-linux's setpriv is missing, so file modes "
+                            "cannot apply";
         }
         as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
         if (sh(as + "{} --help && " + as + "test -r s/sample_00000.dpx -a -w .").code != 0) {
@@ -114,7 +151,8 @@ TEST_P(Faults, ExitOneTheCulpritNamedAndOnlyWholeFramesKept) {
     }
     const std::set<std::string> before = names();
 
-    const Outcome r = sh(std::string(f.limit) + (*f.limit ? "; " : "") + as + "{} convert s -q " + f.args);
+    const Outcome r =
+        sh(std::string(f.limit) + (*f.limit ? "; " : "") + as + "{} convert s -q " + f.args);
     EXPECT_EQ(r.code, 1) << r.err;
     for (const std::string& piece : f.message) {
         EXPECT_NE(r.err.find(piece), std::string::npos) << piece << " in: " << r.err;
@@ -125,13 +163,16 @@ TEST_P(Faults, ExitOneTheCulpritNamedAndOnlyWholeFramesKept) {
     } else {
         const Bytes out = read_bytes(dir / "o.yuv");
         EXPECT_EQ(out.size(), size_t(f.frames_kept) * frame_bytes);
-        EXPECT_TRUE(out == Bytes(full.begin(), full.begin() + std::ptrdiff_t(std::min(out.size(), full.size()))))
+        EXPECT_TRUE(out == Bytes(full.begin(),
+                                 full.begin() + std::ptrdiff_t(std::min(out.size(), full.size()))))
             << "the output is not the first frames of a whole run";
     }
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, Faults, ::testing::ValuesIn(faults),
-                         [](const ::testing::TestParamInfo<Fault>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Fault>& p) {
+                             return std::string(p.param.name);
+                         });
 
 }  // namespace

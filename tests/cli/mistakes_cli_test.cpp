@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_util.h"
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "cli_util.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,9 +27,13 @@ namespace {
 using clitest::q;
 using clitest::read_bytes;
 
-void write_text(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+void write_text(const fs::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary) << s;
+}
 
-bool has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
 
 class Mistakes : public ::testing::Test {
 protected:
@@ -53,7 +57,8 @@ protected:
     };
     // A shell command line run in the test's folder; {} stands for the tool.
     Outcome sh(std::string cmd) {
-        for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
+        for (size_t at; (at = cmd.find("{}")) != std::string::npos;)
+            cmd.replace(at, 2, DPX2RAW_CLI);
         const int rc = std::system(("(" + cmd + ") >out.txt 2>err.txt").c_str());
         const Bytes o = read_bytes("out.txt"), e = read_bytes("err.txt");
         return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, {o.begin(), o.end()}, {e.begin(), e.end()}};
@@ -72,7 +77,8 @@ TEST_F(Mistakes, DataSafety) {
     write_text("bad.dpx", "not a dpx file at all");
     Outcome r = sh("{} convert bad.dpx s/sample_00001.dpx -o clip.yuv --size-suffix -y -q");
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(read_bytes("clip.yuv"), Bytes({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'}));
+    EXPECT_EQ(read_bytes("clip.yuv"),
+              Bytes({'t', 'h', 'e', ' ', 'u', 's', 'e', 'r', '\'', 's', ' ', 'f', 'i', 'l', 'e'}));
     EXPECT_TRUE(has(r.err, "nothing was written")) << r.err;
 
     // 2. Every suffixed name is guarded: one that is an input is refused
@@ -103,7 +109,8 @@ TEST_F(Mistakes, DataSafety) {
 
 TEST_F(Mistakes, FramesFoundAndFramesRefused) {
     const Bytes all = whole("s");
-    const auto folder = [](const std::string& name, std::initializer_list<std::pair<int, std::string>> files) {
+    const auto folder = [](const std::string& name,
+                           std::initializer_list<std::pair<int, std::string>> files) {
         fs::create_directory(name);
         for (const auto& [n, as] : files) {
             char src[64];
@@ -112,13 +119,19 @@ TEST_F(Mistakes, FramesFoundAndFramesRefused) {
         }
     };
     // 4. A stray file beside a numbered run is refused, named, with a pattern offered.
-    folder("d4", {{0, "sample_00000.dpx"}, {1, "sample_00001.dpx"}, {3, "sample_00003.dpx"}, {0, "slate.dpx"}});
+    folder("d4", {{0, "sample_00000.dpx"},
+                  {1, "sample_00001.dpx"},
+                  {3, "sample_00003.dpx"},
+                  {0, "slate.dpx"}});
     Outcome r = sh("{} convert d4 -q -o o.raw");
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(has(r.err, "slate.dpx") && has(r.err, "d4/sample_%05d.dpx")) << r.err;
     // 5. Dot files (AppleDouble) are not frames.
-    folder("d5", {{0, "sample_00000.dpx"}, {1, "sample_00001.dpx"}, {2, "sample_00002.dpx"},
-                  {3, "sample_00003.dpx"}, {4, "sample_00004.dpx"}});
+    folder("d5", {{0, "sample_00000.dpx"},
+                  {1, "sample_00001.dpx"},
+                  {2, "sample_00002.dpx"},
+                  {3, "sample_00003.dpx"},
+                  {4, "sample_00004.dpx"}});
     write_text("d5/._sample_00000.dpx", "resource fork");
     EXPECT_EQ(whole("d5"), all);
     // 6. One number twice is refused, naming both files.
@@ -152,10 +165,13 @@ TEST_F(Mistakes, FramesFoundAndFramesRefused) {
 // unless asked for; first frame: a usage error; later: the frames before stay.
 TEST_F(Mistakes, FramesThatAreNot10BitRgbFilled) {
     fs::create_directory("d9");
-    for (int i = 0; i < 3; ++i) fs::copy_file("s/sample_0000" + std::to_string(i) + ".dpx", "d9/f_" + std::to_string(i) + ".dpx");
+    for (int i = 0; i < 3; ++i)
+        fs::copy_file("s/sample_0000" + std::to_string(i) + ".dpx",
+                      "d9/f_" + std::to_string(i) + ".dpx");
     Bytes b = read_bytes("d9/f_1.dpx");
     b[803] = 16;  // bit depth of image element 1
-    std::ofstream("d9/f_1.dpx", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream("d9/f_1.dpx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     Outcome r = sh("{} convert d9 -q -o o.raw");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(has(r.err, "bit depth 16 is not 10")) << r.err;
@@ -197,7 +213,8 @@ TEST_F(Mistakes, InfoShowsHeaderTextSafelyAndPredictsConvert) {
     const std::string creator = "\x1b]0;owned\x07";
     std::fill(b.begin() + 136, b.begin() + 136 + 24 + 100, 0);  // creation time, creator
     std::copy(creator.begin(), creator.end(), b.begin() + 160);
-    std::ofstream("odd.dpx", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream("odd.dpx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     Outcome r = sh("{} info odd.dpx");
     EXPECT_EQ(r.code, 0);
     EXPECT_FALSE(has(r.out, "\x1b")) << r.out;
@@ -212,7 +229,8 @@ TEST_F(Mistakes, InfoShowsHeaderTextSafelyAndPredictsConvert) {
             f[772 + size_t(i)] = uint8_t(w >> (24 - 8 * i));
             f[776 + size_t(i)] = uint8_t(h >> (24 - 8 * i));
         }
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        std::ofstream(name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
     };
     with_size(1u << 31, 1u << 31, 2048, "huge.dpx");
     with_size(0, 0, 100000, "empty.dpx");

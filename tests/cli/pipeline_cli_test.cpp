@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli_util.h"
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "cli_util.h"
 
 #include <algorithm>
 #include <chrono>
@@ -27,8 +27,8 @@ using clitest::Bytes;
 
 namespace {
 
-using clitest::q;
 using clitest::Outcome;
+using clitest::q;
 using clitest::read_bytes;
 using clitest::run_shell;
 
@@ -51,7 +51,10 @@ protected:
     Outcome sh(const std::string& cmd) { return run_shell(cmd, dir / "tmp", dir / "stderr.txt"); }
     fs::path sample(const std::string& name, int frames, const std::string& size) {
         const fs::path d = dir / name;
-        EXPECT_EQ(sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size).code, 0);
+        EXPECT_EQ(
+            sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size)
+                .code,
+            0);
         return d;
     }
     fs::path dir;
@@ -65,8 +68,10 @@ TEST_F(Pipe, ParallelFramesGiveTheBytesOfOneAfterAnother) {
         const fs::path one = dir / "one", many = dir / "many";
         fs::remove_all(one), fs::remove_all(many);
         fs::create_directories(one), fs::create_directories(many);
-        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -j 1 " + args + " -o " + q(one / "out.raw")).code, 0);
-        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -j 8 " + args + " -o " + q(many / "out.raw")).code, 0);
+        ASSERT_EQ(
+            sh("{} convert " + q(seq) + " -q -j 1 " + args + " -o " + q(one / "out.raw")).code, 0);
+        ASSERT_EQ(
+            sh("{} convert " + q(seq) + " -q -j 8 " + args + " -o " + q(many / "out.raw")).code, 0);
         for (const auto& e : fs::directory_iterator(one)) {
             EXPECT_TRUE(fs::exists(many / e.path().filename())) << e.path();
             EXPECT_EQ(read_bytes(many / e.path().filename()), read_bytes(e.path()));
@@ -81,7 +86,8 @@ TEST_F(Pipe, AFailingFrameWithManyWorkersLeavesExactlyTheFramesBeforeIt) {
     Bytes out[2];
     for (int k = 0; k < 2; ++k) {
         fs::remove(dir / "out.raw");
-        run[k] = sh("{} convert " + q(seq) + " -q -j " + (k ? "8" : "1") + " -o " + q(dir / "out.raw"));
+        run[k] =
+            sh("{} convert " + q(seq) + " -q -j " + (k ? "8" : "1") + " -o " + q(dir / "out.raw"));
         out[k] = read_bytes(dir / "out.raw");
     }
     EXPECT_EQ(run[0].code, 1);
@@ -99,12 +105,14 @@ TEST_F(Pipe, StandardOutputCarriesTheFramesAndAClosedPipeEndsTheRunWithOneLine) 
     ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "file.raw")).code, 0);
     const Outcome r = sh("{} convert " + q(seq) + " -j 4 -o - > " + q(dir / "piped.raw"));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.err.find("converted 12 frames"), std::string::npos) << "summary on stderr: " << r.err;
+    EXPECT_NE(r.err.find("converted 12 frames"), std::string::npos)
+        << "summary on stderr: " << r.err;
     EXPECT_EQ(read_bytes(dir / "piped.raw"), read_bytes(dir / "file.raw"));
 
     // The exit code of the tool, not of head.
-    const Outcome gone = sh("bash -c " + q(std::string(DPX2RAW_CLI) + " convert " + q(seq.string()) +
-                                           " -q -j 2 -o - | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"));
+    const Outcome gone =
+        sh("bash -c " + q(std::string(DPX2RAW_CLI) + " convert " + q(seq.string()) +
+                          " -q -j 2 -o - | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"));
     EXPECT_EQ(gone.code, 1);
     EXPECT_NE(gone.err.find("went away"), std::string::npos) << gone.err;
     EXPECT_EQ(std::count(gone.err.begin(), gone.err.end(), '\n'), 1) << gone.err;
@@ -118,21 +126,24 @@ TEST_F(Pipe, Y4mStreamsReadBackThroughFfmpegAsOurFrames) {
         const fs::path raw = dir / "raw.raw", y4m = dir / "out.y4m", back = dir / "back.raw";
         fs::remove(raw), fs::remove(y4m), fs::remove(back);
         ASSERT_EQ(sh("{} convert " + q(seq) + " -q -f " + format + " -o " + q(raw)).code, 0);
-        ASSERT_EQ(sh("{} convert " + q(seq) + " -q -f " + format + " --fps 24000/1001 -o " + q(y4m)).code, 0);
-        const std::string probe = std::string(FFMPEG_EXECUTABLE) + " -v error -f yuv4mpegpipe -i " + q(y4m) +
-                                  " -f rawvideo -pix_fmt " + pix_fmt + " " + q(back);
+        ASSERT_EQ(
+            sh("{} convert " + q(seq) + " -q -f " + format + " --fps 24000/1001 -o " + q(y4m)).code,
+            0);
+        const std::string probe = std::string(FFMPEG_EXECUTABLE) + " -v error -f yuv4mpegpipe -i " +
+                                  q(y4m) + " -f rawvideo -pix_fmt " + pix_fmt + " " + q(back);
         ASSERT_EQ(std::system(probe.c_str()), 0);
         EXPECT_EQ(read_bytes(back), read_bytes(raw));
         const Bytes head = read_bytes(y4m);
         const std::string first(head.begin(), std::find(head.begin(), head.end(), '\n'));
         EXPECT_EQ(first, std::string("YUV4MPEG2 W66 H38 F24000:1001 Ip A1:1 C") +
-                             (std::string(format) == "yuv420" ? "420paldv" : "444") + " XCOLORRANGE=LIMITED");
+                             (std::string(format) == "yuv420" ? "420paldv" : "444") +
+                             " XCOLORRANGE=LIMITED");
     }
     EXPECT_EQ(sh("{} convert " + q(seq) + " -q -f rgb24 --y4m -o " + q(dir / "x.raw")).code, 2);
     // A frame of another size stops a stream, which holds one size.
     const fs::path mixed = sample("mixed", 1, "32x32");
-    const Outcome m = sh("{} convert " + q(seq / "sample_00000.dpx") + " " + q(mixed / "sample_00000.dpx") +
-                         " -q -o " + q(dir / "mixed.y4m"));
+    const Outcome m = sh("{} convert " + q(seq / "sample_00000.dpx") + " " +
+                         q(mixed / "sample_00000.dpx") + " -q -o " + q(dir / "mixed.y4m"));
     EXPECT_EQ(m.code, 1);
     EXPECT_NE(m.err.find("one frame size"), std::string::npos) << m.err;
 }
@@ -143,7 +154,10 @@ TEST_F(Pipe, RangesSplitAReelIntoChunksThatConcatenateIntoTheWhole) {
     Bytes joined;
     for (const char* range : {"0-6", "7-7", "8-19"}) {
         const fs::path part = dir / (std::string("part_") + range + ".raw");
-        ASSERT_EQ(sh("{} convert " + q(seq / "sample_%05d.dpx") + " -q -j 3 --frames " + range + " -o " + q(part)).code, 0);
+        ASSERT_EQ(sh("{} convert " + q(seq / "sample_%05d.dpx") + " -q -j 3 --frames " + range +
+                     " -o " + q(part))
+                      .code,
+                  0);
         const Bytes b = read_bytes(part);
         joined.insert(joined.end(), b.begin(), b.end());
     }
@@ -159,15 +173,16 @@ TEST_F(Pipe, InterruptedRunsResumeToTheUninterruptedBytes) {
     const fs::path seq = sample("seq", 40, "1920x1080");
     ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o " + q(dir / "whole.raw")).code, 0);
     const uint64_t frame = 1920 * 1080 * 3 / 2;
-    for (const auto& [signo, code] : {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGKILL, 128 + SIGKILL}}) {
+    for (const auto& [signo, code] :
+         {std::pair{SIGINT, 130}, {SIGTERM, 143}, {SIGKILL, 128 + SIGKILL}}) {
         SCOPED_TRACE(signo);
         const fs::path out = dir / "cut.raw";
         fs::remove(out);
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-            execl(DPX2RAW_CLI, DPX2RAW_CLI, "convert", seq.c_str(), "-q", "-j", "1", "-o", out.c_str(),
-                  static_cast<char*>(nullptr));
+            execl(DPX2RAW_CLI, DPX2RAW_CLI, "convert", seq.c_str(), "-q", "-j", "1", "-o",
+                  out.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         std::error_code ec;
@@ -205,7 +220,8 @@ TEST_F(Pipe, InfoJsonGivesOneObjectAFile) {
     const fs::path seq = sample("seq", 1, "64x36");
     std::ofstream(dir / "not.dpx") << "hello";
     const fs::path out = dir / "info.jsonl";
-    const Outcome r = sh("{} info --json " + q(seq / "sample_00000.dpx") + " " + q(dir / "not.dpx") + " > " + q(out));
+    const Outcome r = sh("{} info --json " + q(seq / "sample_00000.dpx") + " " +
+                         q(dir / "not.dpx") + " > " + q(out));
     EXPECT_EQ(r.code, 1);
     std::ifstream lines(out);
     std::string line;
@@ -229,16 +245,21 @@ TEST_F(Pipe, RecipesEncodeThroughAPipeAndSplitAReelAcrossJobs) {
     // gives our frames.
     const std::string ff = FFMPEG_EXECUTABLE;
     ASSERT_EQ(sh("cd " + q(dir) + " && {} convert reel -q --y4m -o - | " + ff +
-                 " -v error -f yuv4mpegpipe -i - -c:v ffv1 reel.mkv").code, 0);
-    ASSERT_EQ(std::system((ff + " -v error -i " + q(dir / "reel.mkv") + " -f rawvideo -pix_fmt yuv420p " +
-                           q(dir / "decoded.raw")).c_str()), 0);
+                 " -v error -f yuv4mpegpipe -i - -c:v ffv1 reel.mkv")
+                  .code,
+              0);
+    ASSERT_EQ(std::system((ff + " -v error -i " + q(dir / "reel.mkv") +
+                           " -f rawvideo -pix_fmt yuv420p " + q(dir / "decoded.raw"))
+                              .c_str()),
+              0);
     EXPECT_EQ(read_bytes(dir / "decoded.raw"), read_bytes(dir / "whole.raw"));
 
     // Chunks of a reel on several jobs (hosts with --sshlogin), joined in order.
     if (std::system("command -v parallel >/dev/null") != 0) GTEST_SKIP() << "no GNU parallel";
-    const Outcome p = sh("cd " + q(dir) + " && parallel --will-cite -j 3 " + q(DPX2RAW_CLI) +
-                         " convert reel -q -j 1 --frames {1}-{2} -o part_{1}.raw ::: 0 10 20 :::+ 9 19 29"
-                         " && cat part_0.raw part_10.raw part_20.raw > joined.raw");
+    const Outcome p =
+        sh("cd " + q(dir) + " && parallel --will-cite -j 3 " + q(DPX2RAW_CLI) +
+           " convert reel -q -j 1 --frames {1}-{2} -o part_{1}.raw ::: 0 10 20 :::+ 9 19 29"
+           " && cat part_0.raw part_10.raw part_20.raw > joined.raw");
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_EQ(read_bytes(dir / "joined.raw"), read_bytes(dir / "whole.raw"));
 }

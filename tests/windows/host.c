@@ -91,8 +91,8 @@ enum { S = flag_size_suffix, C = flag_centre_crop, A = flag_align16 };
 
 struct Case {
     const char* name;
-    const char* input;   /* in INPUT_DIR */
-    const char* output;  /* in OUTPUT_DIR; several cases may append to one */
+    const char* input;  /* in INPUT_DIR */
+    const char* output; /* in OUTPUT_DIR; several cases may append to one */
     int32_t flags, target_height, target_width, format;
     int32_t status, width, height; /* width and height expected on success only */
     const char* suffixed;          /* the output name after the call, when it changes */
@@ -104,29 +104,42 @@ static const struct Case cases[] = {
     {"mark_be_444", "be_353x289.dpx", "mark_be_444.yuv", 0, 0, 0, 0, 3, 353, 289, NULL, NULL},
     {"mark_be_420", "be_353x289.dpx", "mark_be_420.yuv", 0, 0, 0, 1, 3, 353, 289, NULL, NULL},
     {"mark_be_rgb", "be_353x289.dpx", "mark_be_rgb.rgb", 0, 0, 0, 2, 3, 353, 289, NULL, NULL},
-    {"mark_le_444", "le_353x289.dpx", "mark_le_444.yuv", 0, 0, 0, 0, 3, 353, 289, NULL, "mark_be_444.yuv"},
-    {"mark_le_420", "le_353x289.dpx", "mark_le_420.yuv", 0, 0, 0, 1, 3, 353, 289, NULL, "mark_be_420.yuv"},
-    {"mark_le_rgb", "le_353x289.dpx", "mark_le_rgb.rgb", 0, 0, 0, 2, 3, 353, 289, NULL, "mark_be_rgb.rgb"},
-    {"format_below_0", "be_353x289.dpx", "fmt_m1.yuv", 0, 0, 0, -1, 3, 353, 289, NULL, "mark_be_444.yuv"},
-    {"format_above_2", "be_353x289.dpx", "fmt_5.rgb", 0, 0, 0, 5, 3, 353, 289, NULL, "mark_be_rgb.rgb"},
-    {"unknown_flag_bits", "be_353x289.dpx", "flags_8.yuv", 8 | 64, 0, 0, 1, 3, 353, 289, NULL, "mark_be_420.yuv"},
+    {"mark_le_444", "le_353x289.dpx", "mark_le_444.yuv", 0, 0, 0, 0, 3, 353, 289, NULL,
+     "mark_be_444.yuv"},
+    {"mark_le_420", "le_353x289.dpx", "mark_le_420.yuv", 0, 0, 0, 1, 3, 353, 289, NULL,
+     "mark_be_420.yuv"},
+    {"mark_le_rgb", "le_353x289.dpx", "mark_le_rgb.rgb", 0, 0, 0, 2, 3, 353, 289, NULL,
+     "mark_be_rgb.rgb"},
+    {"format_below_0", "be_353x289.dpx", "fmt_m1.yuv", 0, 0, 0, -1, 3, 353, 289, NULL,
+     "mark_be_444.yuv"},
+    {"format_above_2", "be_353x289.dpx", "fmt_5.rgb", 0, 0, 0, 5, 3, 353, 289, NULL,
+     "mark_be_rgb.rgb"},
+    {"unknown_flag_bits", "be_353x289.dpx", "flags_8.yuv", 8 | 64, 0, 0, 1, 3, 353, 289, NULL,
+     "mark_be_420.yuv"},
     /* Random colours over a 1280 x 720 frame: the mark and the HD badge. */
     {"hd_be_444", "be_1280x720.dpx", "hd_be_444.yuv", 0, 0, 0, 0, 3, 1280, 720, NULL, NULL},
     {"hd_be_420", "be_1280x720.dpx", "hd_be_420.yuv", 0, 0, 0, 1, 3, 1280, 720, NULL, NULL},
     {"hd_be_rgb", "be_1280x720.dpx", "hd_be_rgb.rgb", 0, 0, 0, 2, 3, 1280, 720, NULL, NULL},
-    {"hd_le_444", "le_1280x720.dpx", "hd_le_444.yuv", 0, 0, 0, 0, 3, 1280, 720, NULL, "hd_be_444.yuv"},
-    {"hd_le_420", "le_1280x720.dpx", "hd_le_420.yuv", 0, 0, 0, 1, 3, 1280, 720, NULL, "hd_be_420.yuv"},
-    {"hd_le_rgb", "le_1280x720.dpx", "hd_le_rgb.rgb", 0, 0, 0, 2, 3, 1280, 720, NULL, "hd_be_rgb.rgb"},
+    {"hd_le_444", "le_1280x720.dpx", "hd_le_444.yuv", 0, 0, 0, 0, 3, 1280, 720, NULL,
+     "hd_be_444.yuv"},
+    {"hd_le_420", "le_1280x720.dpx", "hd_le_420.yuv", 0, 0, 0, 1, 3, 1280, 720, NULL,
+     "hd_be_420.yuv"},
+    {"hd_le_rgb", "le_1280x720.dpx", "hd_le_rgb.rgb", 0, 0, 0, 2, 3, 1280, 720, NULL,
+     "hd_be_rgb.rgb"},
     /* Odd sizes: chroma blocks cut at the edges, no mark. */
     {"odd_444", "le_37x19.dpx", "odd_444.yuv", 0, 0, 0, 0, 3, 37, 19, NULL, NULL},
     {"odd_420", "le_37x19.dpx", "odd_420.yuv", 0, 0, 0, 1, 3, 37, 19, NULL, NULL},
     {"odd_rgb", "le_37x19.dpx", "odd_rgb.rgb", 0, 0, 0, 2, 3, 37, 19, NULL, NULL},
     /* Scaling, down below the mark's threshold and up past the badge's. */
-    {"scale_down_444", "be_353x289.dpx", "scale_down_444.yuv", 0, 150, 200, 0, 3, 200, 150, NULL, NULL},
-    {"scale_down_420", "be_353x289.dpx", "scale_down_420.yuv", 0, 150, 200, 1, 3, 200, 150, NULL, NULL},
+    {"scale_down_444", "be_353x289.dpx", "scale_down_444.yuv", 0, 150, 200, 0, 3, 200, 150, NULL,
+     NULL},
+    {"scale_down_420", "be_353x289.dpx", "scale_down_420.yuv", 0, 150, 200, 1, 3, 200, 150, NULL,
+     NULL},
     {"scale_up_420", "be_353x289.dpx", "scale_up_420.yuv", 0, 576, 720, 1, 3, 720, 576, NULL, NULL},
-    {"scale_hd_up_420", "le_1280x720.dpx", "scale_hd_up_420.yuv", 0, 1080, 1920, 1, 3, 1920, 1080, NULL, NULL},
-    {"scale_hd_down_rgb", "be_1280x720.dpx", "scale_hd_down.rgb", 0, 359, 641, 2, 3, 641, 359, NULL, NULL},
+    {"scale_hd_up_420", "le_1280x720.dpx", "scale_hd_up_420.yuv", 0, 1080, 1920, 1, 3, 1920, 1080,
+     NULL, NULL},
+    {"scale_hd_down_rgb", "be_1280x720.dpx", "scale_hd_down.rgb", 0, 359, 641, 2, 3, 641, 359, NULL,
+     NULL},
     {"scale_to_1x1", "le_37x19.dpx", "scale_1x1.yuv", 0, 1, 1, 0, 3, 1, 1, NULL, NULL},
     {"scale_one_row", "le_37x19.dpx", "scale_row.yuv", 0, 1, 80, 1, 3, 80, 1, NULL, NULL},
     /* Centred crops and the 16 alignment. */
@@ -135,10 +148,13 @@ static const struct Case cases[] = {
     {"crop_odd_rgb", "le_37x19.dpx", "crop_odd.rgb", C, 7, 9, 2, 3, 9, 7, NULL, NULL},
     {"align_source", "be_353x289.dpx", "align_src.yuv", A, 0, 0, 0, 3, 352, 288, NULL, NULL},
     {"align_request", "le_37x19.dpx", "align_req.yuv", A, 47, 33, 1, 3, 32, 32, NULL, NULL},
-    {"align_crop", "be_1280x720.dpx", "align_crop.yuv", A | C, 500, 300, 0, 3, 288, 496, NULL, NULL},
+    {"align_crop", "be_1280x720.dpx", "align_crop.yuv", A | C, 500, 300, 0, 3, 288, 496, NULL,
+     NULL},
     /* The size suffix, kept size and requested size. */
-    {"suffix_keep", "be_353x289.dpx", "sfx.yuv", S, 0, 0, 1, 3, 353, 289, "sfx_353X289.yuv", "mark_be_420.yuv"},
-    {"suffix_scaled", "be_353x289.dpx", "sfx.yuv", S, 150, 200, 1, 3, 200, 150, "sfx_200X150.yuv", "scale_down_420.yuv"},
+    {"suffix_keep", "be_353x289.dpx", "sfx.yuv", S, 0, 0, 1, 3, 353, 289, "sfx_353X289.yuv",
+     "mark_be_420.yuv"},
+    {"suffix_scaled", "be_353x289.dpx", "sfx.yuv", S, 150, 200, 1, 3, 200, 150, "sfx_200X150.yuv",
+     "scale_down_420.yuv"},
     /* A sequence: frames appended back to back. */
     {"sequence_1", "be_353x289.dpx", "seq.yuv", 0, 0, 0, 1, 3, 353, 289, NULL, NULL},
     {"sequence_2", "le_1280x720.dpx", "seq.yuv", 0, 288, 352, 1, 3, 352, 288, NULL, NULL},
@@ -152,7 +168,8 @@ static const struct Case cases[] = {
     {"missing_input", "missing.dpx", "f_missing.yuv", 0, 0, 0, 0, 1, 0, 0, NULL, NULL},
     {"missing_input_suffix", "missing.dpx", "f_missing2.yuv", S, 0, 0, 0, 1, 0, 0, NULL, NULL},
     {"bad_output_dir", "le_37x19.dpx", "no/such/dir/f.yuv", 0, 0, 0, 0, 2, 0, 0, NULL, NULL},
-    {"bad_output_dir_suffix", "le_37x19.dpx", "no/such/dir/f.yuv", S, 0, 0, 0, 2, 0, 0, "no/such/dir/f_37X19.yuv", NULL},
+    {"bad_output_dir_suffix", "le_37x19.dpx", "no/such/dir/f.yuv", S, 0, 0, 0, 2, 0, 0,
+     "no/such/dir/f_37X19.yuv", NULL},
     {"not_dpx", "not_dpx.dpx", "f_not_dpx.yuv", 0, 0, 0, 0, 4, 0, 0, NULL, NULL},
     {"header_under_780", "header_700.dpx", "f_header.yuv", 0, 0, 0, 1, 4, 0, 0, NULL, NULL},
     {"short_image", "short.dpx", "f_short.yuv", 0, 0, 0, 0, 6, 0, 0, NULL, NULL},
@@ -187,12 +204,13 @@ int main(int argc, char** argv) {
         char in[1024], out[1024 + dpx2raw_suffix_room], expect_path[1024], written[1024];
         snprintf(in, sizeof in, "%s/%s", argv[2], c->input);
         snprintf(out, sizeof out, "%s/%s", argv[3], c->output);
-        snprintf(expect_path, sizeof expect_path, "%s/%s", argv[3], c->suffixed ? c->suffixed : c->output);
+        snprintf(expect_path, sizeof expect_path, "%s/%s", argv[3],
+                 c->suffixed ? c->suffixed : c->output);
         const long before = file_size(expect_path);
 
         int32_t w = -7, h = -7;
-        const int32_t status = convert_call(in, out, c->flags, c->target_height, c->target_width,
-                                            c->format, &w, &h);
+        const int32_t status =
+            convert_call(in, out, c->flags, c->target_height, c->target_width, c->format, &w, &h);
         const long after = file_size(expect_path);
         const char* rel = out + strlen(argv[3]) + 1;
         fprintf(log, "%s status=%d width=%d height=%d output=%s bytes=%ld\n", c->name, (int)status,
@@ -200,13 +218,18 @@ int main(int argc, char** argv) {
 
         char why[256] = "";
         long want_after;
-        if (status_ok == c->status) want_after = (before < 0 ? 0 : before) + frame_bytes(c->format, c->width, c->height);
+        if (status_ok == c->status)
+            want_after = (before < 0 ? 0 : before) + frame_bytes(c->format, c->width, c->height);
         else if (c->status == status_input_unopened || c->status == status_not_dpx ||
-                 c->status == status_output_unopened) want_after = before;  /* never touched */
-        else want_after = before < 0 ? 0 : before;                           /* opened, unchanged */
-        if (status != c->status) snprintf(why, sizeof why, "status %d, expected %d", (int)status, (int)c->status);
+                 c->status == status_output_unopened)
+            want_after = before; /* never touched */
+        else
+            want_after = before < 0 ? 0 : before; /* opened, unchanged */
+        if (status != c->status)
+            snprintf(why, sizeof why, "status %d, expected %d", (int)status, (int)c->status);
         else if (status == status_ok && (w != c->width || h != c->height))
-            snprintf(why, sizeof why, "size %dx%d, expected %dx%d", (int)w, (int)h, (int)c->width, (int)c->height);
+            snprintf(why, sizeof why, "size %dx%d, expected %dx%d", (int)w, (int)h, (int)c->width,
+                     (int)c->height);
         else if (status != status_ok && (w != -7 || h != -7))
             snprintf(why, sizeof why, "size written on failure: %dx%d", (int)w, (int)h);
         else if (strcmp(out, expect_path) != 0)
@@ -215,7 +238,8 @@ int main(int argc, char** argv) {
             snprintf(why, sizeof why, "output holds %ld bytes, expected %ld", after, want_after);
         else if (c->same_as) {
             snprintf(written, sizeof written, "%s/%s", argv[3], c->same_as);
-            if (!same_bytes(expect_path, written)) snprintf(why, sizeof why, "differs from %s", c->same_as);
+            if (!same_bytes(expect_path, written))
+                snprintf(why, sizeof why, "differs from %s", c->same_as);
         }
         if (why[0]) {
             ++failed;
