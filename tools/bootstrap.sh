@@ -8,7 +8,8 @@
 #                          be installed, so make test can skip those checks
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
-python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind"
+python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind
+clang-format"
 if [ "${1:-}" = fuzz ]; then
   # clang's runtimes: libFuzzer and its sanitizers.
   packages="clang libclang-rt-14-dev"
