@@ -30,7 +30,7 @@ std::ostream& operator<<(std::ostream& os, const Span& s) {
 // The run is one buffer of words 0, 1, 2 ... handed over in pieces of the given lengths.
 std::vector<Span> split(uint64_t width, uint64_t left, uint64_t right,
                         const std::vector<size_t>& pieces) {
-    uint64_t total = 0;
+    size_t total = 0;
     for (size_t n : pieces) total += n;
     std::vector<uint8_t> run(4 * total + 4);
     RowSpans spans(width, left, right);
