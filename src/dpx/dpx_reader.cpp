@@ -8,7 +8,7 @@
 namespace dpx2raw {
 
 ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
-    uint8_t header[dpx_header_bytes];
+    uint8_t header[dpx_fields_end];
     const size_t got = std::fread(header, 1, sizeof header, f);
     // A file too short to hold the height field has no defined size: treat it
     // like any other non-DPX file rather than reading stale bytes.

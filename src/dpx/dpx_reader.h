@@ -23,7 +23,6 @@ struct Rgb10 {
     uint32_t r, g, b;
 };
 
-constexpr uint32_t dpx_header_bytes = 8192;
 constexpr uint32_t dpx_fields_end = dpx_field::height + 4;  // the last field read ends here
 
 // f stands at the start of the file. On status_ok the stream stands at the
