@@ -130,6 +130,41 @@ TEST_F(Convert, StatusAndTheOutputFileFate) {
     }
 }
 
+// A NULL path is refused before anything else: the input is not opened (a
+// missing one does not turn NULL output into 1), the suffix is not written,
+// no output is created and no size is reported.
+TEST_F(Convert, NullPathsGive1Or2BeforeAnythingHappens) {
+    enum class In { null, dpx, missing };
+    const struct {
+        const char* what;
+        In input;
+        bool output;
+        int32_t status;
+    } cases[] = {
+        {"NULL input", In::null, true, status_input_unopened},
+        {"NULL output", In::dpx, false, status_output_unopened},
+        {"NULL output, missing input", In::missing, false, status_output_unopened},
+        {"both NULL", In::null, false, status_input_unopened},
+    };
+    const std::string dpx = small_dpx(), out = path("o.yuv");
+    for (const auto& c : cases)
+        for (const int32_t flags : {0, int32_t(flag_size_suffix)}) {
+            SCOPED_TRACE(std::string(c.what) + (flags ? ", with the suffix" : ""));
+            const std::string in = c.input == In::dpx ? dpx : path("none.dpx");
+            std::vector<char> buf(out.size() + 1 + dpx2raw_suffix_room, '\0');
+            out.copy(buf.data(), out.size());
+            int32_t w = -7, h = -7;
+            EXPECT_EQ(convert(c.input == In::null ? nullptr : in.c_str(),
+                              c.output ? buf.data() : nullptr, flags, 0, 0, format_yuv420, &w, &h),
+                      c.status);
+            EXPECT_EQ(w, -7);
+            EXPECT_EQ(h, -7);
+            EXPECT_EQ(std::string(buf.data()), out);
+            EXPECT_FALSE(file_exists(out));
+            EXPECT_FALSE(file_exists(path("o_16X16.yuv")));
+        }
+}
+
 TEST_F(Convert, SizeSuffixRewritesThePathOnlyAfterTheHeader) {
     const std::string in = small_dpx("in.dpx", true, 20, 12);
     // Missing or non-DPX input: the caller's buffer is left as it was.

@@ -70,6 +70,10 @@ ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& i
 int32_t convert_using(const Kernels& kernels, const char* input_path, char* output_path,
                       int32_t flags, int32_t target_height, int32_t target_width, int32_t format,
                       int32_t* out_width, int32_t* out_height) {
+    // Checked first, so that a missing path never reaches the C runtime
+    // (the Windows one faults on it) or the suffix.
+    if (!input_path) return status_input_unopened;
+    if (!output_path) return status_output_unopened;
     // Read-only is enough: the input is never written, and archive media is
     // often mounted read-only.
     File in = open_input(input_path);

@@ -91,8 +91,8 @@ enum { S = flag_size_suffix, C = flag_centre_crop, A = flag_align16 };
 
 struct Case {
     const char* name;
-    const char* input;  /* in INPUT_DIR */
-    const char* output; /* in OUTPUT_DIR; several cases may append to one */
+    const char* input;  /* in INPUT_DIR; NULL passes a NULL input_path */
+    const char* output; /* in OUTPUT_DIR, several cases may append to one; NULL passes NULL */
     int32_t flags, target_height, target_width, format;
     int32_t status, width, height; /* width and height expected on success only */
     const char* suffixed;          /* the output name after the call, when it changes */
@@ -178,6 +178,13 @@ static const struct Case cases[] = {
     {"negative_scale", "be_353x289.dpx", "f_neg.yuv", 0, 16, -16, 1, 8, 0, 0, NULL, NULL},
     {"crop_too_large", "be_353x289.dpx", "f_crop.yuv", C, 300, 400, 0, 9, 0, 0, NULL, NULL},
     {"crop_too_tall", "le_37x19.dpx", "f_crop_tall.yuv", C, 20, 37, 2, 9, 0, 0, NULL, NULL},
+    /* NULL paths: refused before the input is opened or the suffix written. */
+    {"null_input", NULL, "f_null_in.yuv", 0, 0, 0, 1, 1, 0, 0, NULL, NULL},
+    {"null_input_suffix", NULL, "f_null_in.yuv", S, 0, 0, 1, 1, 0, 0, NULL, NULL},
+    {"null_output", "le_37x19.dpx", NULL, 0, 0, 0, 1, 2, 0, 0, NULL, NULL},
+    {"null_output_suffix", "le_37x19.dpx", NULL, S, 0, 0, 1, 2, 0, 0, NULL, NULL},
+    {"null_output_missing_input", "missing.dpx", NULL, 0, 0, 0, 1, 2, 0, 0, NULL, NULL},
+    {"null_both", NULL, NULL, S, 0, 0, 1, 1, 0, 0, NULL, NULL},
 };
 
 int main(int argc, char** argv) {
@@ -202,17 +209,19 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < count; ++i) {
         const struct Case* c = &cases[i];
         char in[1024], out[1024 + dpx2raw_suffix_room], expect_path[1024], written[1024];
-        snprintf(in, sizeof in, "%s/%s", argv[2], c->input);
-        snprintf(out, sizeof out, "%s/%s", argv[3], c->output);
+        /* A NULL output is checked under this name, which must stay missing. */
+        const char* out_name = c->output ? c->output : "unnamed.yuv";
+        snprintf(in, sizeof in, "%s/%s", argv[2], c->input ? c->input : "");
+        snprintf(out, sizeof out, "%s/%s", argv[3], out_name);
         snprintf(expect_path, sizeof expect_path, "%s/%s", argv[3],
-                 c->suffixed ? c->suffixed : c->output);
+                 c->suffixed ? c->suffixed : out_name);
         const long before = file_size(expect_path);
 
         int32_t w = -7, h = -7;
-        const int32_t status =
-            convert_call(in, out, c->flags, c->target_height, c->target_width, c->format, &w, &h);
+        const int32_t status = convert_call(c->input ? in : NULL, c->output ? out : NULL, c->flags,
+                                            c->target_height, c->target_width, c->format, &w, &h);
         const long after = file_size(expect_path);
-        const char* rel = out + strlen(argv[3]) + 1;
+        const char* rel = c->output ? out + strlen(argv[3]) + 1 : "NULL";
         fprintf(log, "%s status=%d width=%d height=%d output=%s bytes=%ld\n", c->name, (int)status,
                 (int)w, (int)h, rel, after);
 
