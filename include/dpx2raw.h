@@ -55,7 +55,7 @@ enum { dpx2raw_suffix_room = 24 };
 /* Result of convert. Success is 3; no call returns 0. */
 typedef enum ConvertStatus {
     status_input_unopened = 1,  /* the input cannot be opened for reading, or is a folder */
-    status_output_unopened = 2, /* the output file cannot be opened for appending */
+    status_output_unopened = 2, /* the output cannot be opened for appending, or is the input */
     status_ok = 3,              /* the frame was appended */
     status_not_dpx = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780 bytes */
     status_seek_failed = 5,   /* the input cannot seek (a pipe; a FIFO at once, untouched output) */

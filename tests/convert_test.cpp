@@ -165,6 +165,59 @@ TEST_F(Convert, NullPathsGive1Or2BeforeAnythingHappens) {
         }
 }
 
+// An output that is the input file, however it is spelt, gives 2 and the
+// DPX keeps every byte; a different file with the same bytes is written.
+TEST_F(Convert, AnOutputThatIsTheInputGives2AndLeavesItWhole) {
+    const struct {
+        const char* what;
+        std::function<std::string(Convert&, const std::string&)> output;
+        int32_t flags;
+        int32_t status;
+    } cases[] = {
+        {"the same path", [](Convert&, const std::string& in) { return in; }, 0,
+         status_output_unopened},
+        {"through ./", [](Convert& t, const std::string&) { return t.dir_ + "/./in.dpx"; }, 0,
+         status_output_unopened},
+        {"a hard link",
+         [](Convert& t, const std::string& in) {
+             std::filesystem::create_hard_link(in, t.path("link.dpx"));
+             return t.path("link.dpx");
+         },
+         0, status_output_unopened},
+#ifndef _WIN32
+        {"a symbolic link",
+         [](Convert& t, const std::string& in) {
+             std::filesystem::create_symlink(in, t.path("sym.dpx"));
+             return t.path("sym.dpx");
+         },
+         0, status_output_unopened},
+#endif
+        // The suffix of a 16 x 16 frame turns "in_.dpx" into the input's name.
+        {"named by the suffix", [](Convert& t, const std::string&) { return t.path("in_.dpx"); },
+         flag_size_suffix, status_output_unopened},
+        {"a copy",
+         [](Convert& t, const std::string& in) {
+             std::filesystem::copy_file(in, t.path("copy.dpx"));
+             return t.path("copy.dpx");
+         },
+         0, status_ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = small_dpx(c.flags ? "in__16X16.dpx" : "in.dpx");
+        const auto bytes = read_bytes(in);
+        const std::string out = c.output(*this, in);
+        const CallResult r = call_convert(in, out, c.flags);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(read_bytes(in), bytes);
+        if (c.status == status_ok) {
+            EXPECT_EQ(file_size(out), int64_t(bytes.size()) + 3 * 16 * 16);
+        }
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directory(dir_);
+    }
+}
+
 TEST_F(Convert, SizeSuffixRewritesThePathOnlyAfterTheHeader) {
     const std::string in = small_dpx("in.dpx", true, 20, 12);
     // Missing or non-DPX input: the caller's buffer is left as it was.

@@ -98,6 +98,9 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
 
     File out = open_file(output_path, "a+b");
     if (!out) return status_output_unopened;
+    // An output that names the input would append to the source itself;
+    // "a+b" creates nothing for an existing file, so nothing is lost yet.
+    if (same_file(in.get(), out.get())) return status_output_unopened;
     // Unbuffered: a failed write must leave nothing pending that a later
     // flush could append after the roll-back below.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);

@@ -31,6 +31,10 @@ File open_input(const char* path);
 // seek; or something else (a device, a pipe on Windows).
 enum class FileKind { other, regular, directory, fifo };
 FileKind file_kind(std::FILE* f);
+// Whether two open streams are one file (the same device and inode; on
+// Windows the same volume and file index), however each was named. False
+// when either cannot tell, as a pipe or a console cannot on Windows.
+bool same_file(std::FILE* a, std::FILE* b);
 bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);

@@ -37,6 +37,12 @@ FileKind file_kind(std::FILE* f) {
                                                           : FileKind::other;
 }
 
+bool same_file(std::FILE* a, std::FILE* b) {
+    struct stat sa, sb;
+    return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }
 bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR) == 0; }
 bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }

@@ -54,6 +54,16 @@ FileKind file_kind(std::FILE* f) {
                            : FileKind::other;
 }
 
+bool same_file(std::FILE* a, std::FILE* b) {
+    const intptr_t ha = _get_osfhandle(_fileno(a)), hb = _get_osfhandle(_fileno(b));
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    return is_handle(ha) && is_handle(hb) &&
+           GetFileInformationByHandle(reinterpret_cast<HANDLE>(ha), &ia) &&
+           GetFileInformationByHandle(reinterpret_cast<HANDLE>(hb), &ib) &&
+           ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+           ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
 bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }
 bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR) == 0; }
 bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }

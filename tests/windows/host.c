@@ -185,6 +185,11 @@ static const struct Case cases[] = {
     {"null_output_suffix", "le_37x19.dpx", NULL, S, 0, 0, 1, 2, 0, 0, NULL, NULL},
     {"null_output_missing_input", "missing.dpx", NULL, 0, 0, 0, 1, 2, 0, 0, NULL, NULL},
     {"null_both", NULL, NULL, S, 0, 0, 1, 1, 0, 0, NULL, NULL},
+    /* The output is the input, spelt from OUTPUT_DIR: 2, the DPX unchanged. Last, so a
+     * write into the input could not change another case. */
+    {"output_is_input", "le_37x19.dpx", "../in/le_37x19.dpx", 0, 0, 0, 1, 2, 0, 0, NULL, NULL},
+    {"output_is_input_dotted", "be_353x289.dpx", "../in/./be_353x289.dpx", 0, 0, 0, 0, 2, 0, 0,
+     NULL, NULL},
 };
 
 int main(int argc, char** argv) {
