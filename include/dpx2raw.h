@@ -52,6 +52,10 @@ enum {
  * output_path buffer needs strlen(output_path) + 1 + dpx2raw_suffix_room bytes. */
 enum { dpx2raw_suffix_room = 24 };
 
+/* The stack a call needs, with margin: a host thread with this much runs every
+ * call. */
+enum { dpx2raw_stack_room = 65536 };
+
 /* Result of convert. Success is 3; no call returns 0. */
 typedef enum ConvertStatus {
     status_input_unopened = 1,  /* the input cannot be opened for reading, or is a folder */
@@ -70,15 +74,68 @@ typedef enum ConvertStatus {
 
 /* Converts the DPX file at input_path and appends one frame to output_path.
  * target_height / target_width: requested size, 0 for none (height first).
- * out_width / out_height receive the size of the frame written, on status_ok only.
- * With flag_size_suffix, output_path is rewritten in place (the size comes from
- * the file's header) before the output is opened, and stays rewritten with
- * every later status; statuses 1 and 4, and 5 for a FIFO, return before the
- * header is read and leave it untouched. A host calling once per frame
- * restores it before every call. Returns a ConvertStatus value. */
+ * out_width / out_height receive the size of the frame written, on status_ok
+ * only; either may be NULL. A NULL input_path gives 1, then a NULL output_path
+ * gives 2, before anything else happens.
+ *
+ * Size suffix: with flag_size_suffix, output_path is rewritten in place before
+ * the output is opened. Each side named is the requested one as given (before
+ * flag_align16), or the header's where the request is 0. It stays rewritten
+ * with every later status; statuses 1 and 4, and 5 for a FIFO, return before
+ * the header is read and leave it untouched. A host calling once per frame
+ * restores it before every call.
+ *
+ * Threads: calls on different outputs run fully in parallel. Calls on one
+ * output, from threads or processes, are serialised by an advisory whole-file
+ * lock held for the call: each frame lands whole, in the order the locks were
+ * won.
+ *
+ * Outputs: a regular file is opened "a+b" (so a write-only file gives 2) and a
+ * failed call cuts it back to its old length. A FIFO or pipe is opened for
+ * writing only and gets the frame whole at the end: no reader at the open
+ * gives 2, a reader that goes away gives 7. An output that is the input file
+ * gives 2 and is not written.
+ *
+ * Signals: SIGPIPE never reaches the host; the call blocks it in the calling
+ * thread for its own writes and consumes the one it caused. A frame that would
+ * pass RLIMIT_FSIZE gives 7 before anything is written, so no SIGXFSZ comes.
+ *
+ * Colour: YCbCr is BT.601 studio range computed from the 10-bit values cut to
+ * their top 8 bits first, so a sample can differ from ffmpeg's by up to 2.
+ *
+ * Returns a ConvertStatus value; dpx2raw_status_name names it. */
 DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char* output_path, int32_t flags,
                                          int32_t target_height, int32_t target_width,
                                          int32_t format, int32_t* out_width, int32_t* out_height);
+
+/* Defined here, not exported: C99 and C++ inline, C89 through the compiler's
+ * own spelling. */
+#if defined(__cplusplus) || (defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L)
+#define DPX2RAW_STATIC_INLINE static inline
+#elif defined(__GNUC__)
+#define DPX2RAW_STATIC_INLINE static __inline__
+#elif defined(_MSC_VER)
+#define DPX2RAW_STATIC_INLINE static __inline
+#else
+#define DPX2RAW_STATIC_INLINE static
+#endif
+
+/* The name of a status ("status_ok", ...), or "unknown" for any other value. */
+DPX2RAW_STATIC_INLINE const char* dpx2raw_status_name(int32_t status) {
+    switch (status) {
+        case status_input_unopened: return "status_input_unopened";
+        case status_output_unopened: return "status_output_unopened";
+        case status_ok: return "status_ok";
+        case status_not_dpx: return "status_not_dpx";
+        case status_seek_failed: return "status_seek_failed";
+        case status_short_image: return "status_short_image";
+        case status_write_failed: return "status_write_failed";
+        case status_size_mismatch: return "status_size_mismatch";
+        case status_crop_too_large: return "status_crop_too_large";
+        case status_no_memory: return "status_no_memory";
+        default: return "unknown";
+    }
+}
 
 #ifdef __cplusplus
 }

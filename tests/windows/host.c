@@ -192,6 +192,40 @@ static const struct Case cases[] = {
      NULL, NULL},
 };
 
+/* dpx2raw_status_name from C: each status by its name, others "unknown".
+ * Returns how many differ; each line goes to the log. */
+static int check_status_names(FILE* log) {
+    static const char* const names[] = {"unknown",
+                                        "status_input_unopened",
+                                        "status_output_unopened",
+                                        "status_ok",
+                                        "status_not_dpx",
+                                        "status_seek_failed",
+                                        "status_short_image",
+                                        "status_write_failed",
+                                        "status_size_mismatch",
+                                        "status_crop_too_large",
+                                        "status_no_memory",
+                                        "unknown"};
+    int failed = 0;
+    int32_t s;
+    for (s = -1; s <= 11; ++s) {
+        const char* want = s < 0 ? "unknown" : names[s];
+        const char* got = dpx2raw_status_name(s);
+        fprintf(log, "status_name %d %s\n", (int)s, got);
+        if (strcmp(got, want) != 0) {
+            ++failed;
+            fprintf(stderr, "FAIL dpx2raw_status_name(%d): %s, expected %s\n", (int)s, got, want);
+        }
+    }
+    if (strcmp(dpx2raw_status_name(INT32_MIN), "unknown") != 0 ||
+        strcmp(dpx2raw_status_name(INT32_MAX), "unknown") != 0) {
+        ++failed;
+        fprintf(stderr, "FAIL dpx2raw_status_name: INT32_MIN or INT32_MAX has a name\n");
+    }
+    return failed;
+}
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         fprintf(stderr, "usage: %s LIBRARY INPUT_DIR OUTPUT_DIR\n", argv[0]);
@@ -210,7 +244,7 @@ int main(int argc, char** argv) {
     }
 
     const size_t count = sizeof cases / sizeof cases[0];
-    int failed = 0;
+    int failed = check_status_names(log);
     for (size_t i = 0; i < count; ++i) {
         const struct Case* c = &cases[i];
         char in[1024], out[1024 + dpx2raw_suffix_room], expect_path[1024], written[1024];
