@@ -1,6 +1,13 @@
 // The 64-bit stream helpers: long is 32-bit on Windows, so positions and
 // lengths past 2 GiB are where a plain fseek/ftell or chsize would break.
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 
@@ -69,6 +76,40 @@ TEST_F(FileStreams, TruncateCutsBackAndLaterWritesAppendThere) {
         ASSERT_TRUE(seek_set(f.get(), c.length));
         EXPECT_EQ(std::fgetc(f.get()), 'X');
     }
+}
+
+// Whether a child process started now would inherit the stream's descriptor.
+bool inherited(std::FILE* f) {
+#ifdef _WIN32
+    DWORD flags = 0;
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    EXPECT_TRUE(GetHandleInformation(reinterpret_cast<HANDLE>(h), &flags));
+    return (flags & HANDLE_FLAG_INHERIT) != 0;
+#else
+    const int fd_flags = fcntl(fileno(f), F_GETFD);
+    EXPECT_GE(fd_flags, 0);
+    return (fd_flags & FD_CLOEXEC) == 0;
+#endif
+}
+
+TEST_F(FileStreams, TheOutputIsNotInheritedAndAppends) {
+    const std::string p = path("o.raw");
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "existing file" : "new file");
+        std::remove(p.c_str());
+        if (existed) write_bytes(p, {1, 2, 3});
+        {
+            File f = open_output(p.c_str());
+            ASSERT_TRUE(f);
+            EXPECT_FALSE(inherited(f.get()));
+            ASSERT_EQ(std::fwrite("X", 1, 1, f.get()), 1u);
+        }
+        EXPECT_EQ(file_size(p), existed ? 4 : 1);
+    }
+    // A plain fopen is inherited, so the check above can fail.
+    File plain = open_file(p.c_str(), "ab");
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(inherited(plain.get()));
 }
 
 }  // namespace

@@ -25,6 +25,10 @@ File open_file(const char* path, const char* mode);
 // until some writer opens it, and the host with it.
 File open_input(const char* path);
 
+// Opens a call's output for appending ("a+b"), close-on-exec (on Windows not
+// inheritable): a child a host starts meanwhile must not hold it open.
+File open_output(const char* path);
+
 // What an open stream is, from one stat (under Wine each stat is a round trip
 // to its server): a directory, which glibc's fopen allows; a regular file,
 // which can always seek within its length; a FIFO or socket, which can never

@@ -28,6 +28,8 @@ File open_input(const char* path) {
     return File(f);
 }
 
+File open_output(const char* path) { return open_file(path, "a+be"); }
+
 FileKind file_kind(std::FILE* f) {
     struct stat st;
     if (fstat(fileno(f), &st) != 0) return FileKind::other;

@@ -44,6 +44,9 @@ File open_file(const char* path, const char* mode) {
 
 File open_input(const char* path) { return open_file(path, "rb"); }
 
+// "N": the C runtime's flag for a handle no child inherits.
+File open_output(const char* path) { return open_file(path, "a+bN"); }
+
 FileKind file_kind(std::FILE* f) {
     struct _stat64 st;
     if (_fstat64(_fileno(f), &st) != 0) return FileKind::other;
