@@ -99,8 +99,10 @@ TEST_F(FileStreams, TheOutputIsNotInheritedAndAppends) {
         std::remove(p.c_str());
         if (existed) write_bytes(p, {1, 2, 3});
         {
-            File f = open_output(p.c_str());
+            FileKind kind = FileKind::other;
+            File f = open_output(p.c_str(), kind);
             ASSERT_TRUE(f);
+            EXPECT_EQ(kind, FileKind::regular);
             EXPECT_FALSE(inherited(f.get()));
             ASSERT_EQ(std::fwrite("X", 1, 1, f.get()), 1u);
         }

@@ -96,7 +96,8 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
         add_size_suffix(output_path, target_width != 0 ? target_width : int32_t(info.width),
                         target_height != 0 ? target_height : int32_t(info.height));
 
-    File out = open_output(output_path);
+    FileKind out_kind = FileKind::other;
+    File out = open_output(output_path, out_kind);
     if (!out) return status_output_unopened;
     // An output that names the input would append to the source itself;
     // "a+b" creates nothing for an existing file, so nothing is lost yet.

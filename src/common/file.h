@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <memory>
 
+#ifndef _WIN32
+#include <signal.h>
+#endif
+
 namespace dpx2raw {
 
 struct FileCloser {
@@ -25,10 +29,6 @@ File open_file(const char* path, const char* mode);
 // until some writer opens it, and the host with it.
 File open_input(const char* path);
 
-// Opens a call's output for appending ("a+b"), close-on-exec (on Windows not
-// inheritable): a child a host starts meanwhile must not hold it open.
-File open_output(const char* path);
-
 // What an open stream is, from one stat (under Wine each stat is a round trip
 // to its server): a directory, which glibc's fopen allows; a regular file,
 // which can always seek within its length; a FIFO or socket, which can never
@@ -39,6 +39,32 @@ FileKind file_kind(std::FILE* f);
 // Windows the same volume and file index), however each was named. False
 // when either cannot tell, as a pipe or a console cannot on Windows.
 bool same_file(std::FILE* a, std::FILE* b);
+
+// Opens a call's output, close-on-exec (on Windows not inheritable): a child
+// a host starts meanwhile must not hold it open. A file or device opens for
+// appending ("a+b"). A FIFO or pipe (POSIX) opens for writing only, since a
+// read end of the call's own would keep a reader there for ever, and without
+// waiting: with no reader at the open it fails at once. kind is what opened.
+File open_output(const char* path, FileKind& kind);
+
+// Keeps SIGPIPE from the host while it lives, whatever the host does with the
+// signal: blocked in the calling thread, and the one its writes raise taken
+// back, so a reader that goes away is a failed write (EPIPE), never the end
+// of the host. Windows has no SIGPIPE: there it does nothing.
+class PipeSignalGuard {
+public:
+    PipeSignalGuard();
+    ~PipeSignalGuard();
+    PipeSignalGuard(const PipeSignalGuard&) = delete;
+    PipeSignalGuard& operator=(const PipeSignalGuard&) = delete;
+
+#ifndef _WIN32
+private:
+    sigset_t old_mask_;
+    bool blocked_ = false;
+    bool was_pending_ = false;  // the host's own, left for the host
+#endif
+};
 bool seek_set(std::FILE* f, int64_t offset);
 bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);

@@ -1,7 +1,9 @@
 // The stream helpers on POSIX systems: paths are bytes, positions are off_t
 // (64 bits with the large-file interfaces), descriptors write where told.
 
+#include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -13,6 +15,27 @@ namespace dpx2raw {
 namespace {
 
 int seek64(std::FILE* f, int64_t off, int whence) { return fseeko(f, off_t(off), whence); }
+
+bool is_fifo(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A FIFO or pipe for writing only. O_NONBLOCK makes an open with no reader
+// fail (ENXIO) instead of waiting for one; writes block again as usual.
+File open_writer(const char* path) {
+    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    const int fl = fcntl(fd, F_GETFL);
+    std::FILE* f = fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return File(f);
+}
+
+bool signal_pending(int sig) {
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
+}
 
 }  // namespace
 
@@ -28,7 +51,19 @@ File open_input(const char* path) {
     return File(f);
 }
 
-File open_output(const char* path) { return open_file(path, "a+be"); }
+// The kind decides the mode, so it is looked at before the open (a FIFO, or
+// a pipe named through /proc such as /dev/stdout) and once more after it,
+// for a path replaced in between: a FIFO opened read-write, or a file opened
+// write-only, is opened again as what it is now.
+File open_output(const char* path, FileKind& kind) {
+    const bool fifo = is_fifo(path);
+    File f = fifo ? open_writer(path) : open_file(path, "a+be");
+    kind = f ? file_kind(f.get()) : FileKind::other;
+    if (!f || (kind == FileKind::fifo) == fifo) return f;
+    f = kind == FileKind::fifo ? open_writer(path) : open_file(path, "a+be");
+    kind = f ? file_kind(f.get()) : FileKind::other;
+    return f;
+}
 
 FileKind file_kind(std::FILE* f) {
     struct stat st;
@@ -43,6 +78,29 @@ bool same_file(std::FILE* a, std::FILE* b) {
     struct stat sa, sb;
     return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+PipeSignalGuard::PipeSignalGuard() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    was_pending_ = signal_pending(SIGPIPE);
+    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe, &old_mask_) == 0;
+}
+
+// A SIGPIPE pending now that was not before came from these writes (it is
+// sent to the writing thread): taken back before the host's mask returns.
+PipeSignalGuard::~PipeSignalGuard() {
+    if (!blocked_) return;
+    if (!was_pending_ && signal_pending(SIGPIPE)) {
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
 bool seek_set(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_SET) == 0; }

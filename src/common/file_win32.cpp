@@ -45,7 +45,14 @@ File open_file(const char* path, const char* mode) {
 File open_input(const char* path) { return open_file(path, "rb"); }
 
 // "N": the C runtime's flag for a handle no child inherits.
-File open_output(const char* path) { return open_file(path, "a+bN"); }
+File open_output(const char* path, FileKind& kind) {
+    File f = open_file(path, "a+bN");
+    kind = f ? file_kind(f.get()) : FileKind::other;
+    return f;
+}
+
+PipeSignalGuard::PipeSignalGuard() = default;
+PipeSignalGuard::~PipeSignalGuard() = default;
 
 FileKind file_kind(std::FILE* f) {
     struct _stat64 st;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "common/file.h"
 #include "common/write_all.h"
 
 namespace dpx2raw {
@@ -51,7 +52,9 @@ size_t HeldFrame::block_bytes(int p, size_t b) const {
     return size_t(rows < per_block ? rows : per_block) * layout_.plane[p].row_bytes;
 }
 
+// A held frame goes to a pipe or FIFO, whose reader may be gone.
 bool HeldFrame::finish() {
+    const PipeSignalGuard guard;
     for (int p = 0; p < layout_.planes; ++p)
         for (size_t b = 0; b < planes_[p].blocks; ++b) {
             wrote_ = true;

@@ -1,0 +1,165 @@
+// Outputs that are not files: FIFOs and pipes, whose reader may be missing
+// or go away, and the signals a host may have set up around them. POSIX
+// only: Windows has neither FIFOs by name nor SIGPIPE.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "test_util.h"
+
+using namespace dpxtest;
+
+namespace {
+
+// Runs fn in a forked child under an alarm and returns its exit code, or
+// 200 + the signal that ended it: a call that hangs ends as 214 (SIGALRM).
+int in_child(const std::function<int()>& fn, unsigned seconds = 30) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGALRM, SIG_DFL);
+        alarm(seconds);
+        _exit(fn());
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 200 + WTERMSIG(st);
+}
+
+// Reads fd to its end into a vector, or only the first `most` bytes and then
+// closes it, as a reader that goes away.
+std::vector<uint8_t> drain(int fd, size_t most = SIZE_MAX) {
+    std::vector<uint8_t> got;
+    uint8_t buf[1 << 16];
+    while (got.size() < most) {
+        const size_t want = most - got.size() < sizeof buf ? most - got.size() : sizeof buf;
+        const ssize_t n = read(fd, buf, want);
+        if (n <= 0) break;
+        got.insert(got.end(), buf, buf + n);
+    }
+    return got;
+}
+
+// A read end that does not wait for a writer, then reads as usual.
+int open_reader(const std::string& fifo) {
+    const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::atomic<int> handled{0};
+void count_signal(int) { handled.fetch_add(1); }
+
+class OutputKinds : public TempDirTest {};
+
+TEST_F(OutputKinds, AFifoWithNoReaderGives2AtOnce) {
+    const std::string in = pattern_dpx("in.dpx", 64, 48), fifo = path("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = in_child([&] { return int(call_convert(in, fifo).status); }, 10);
+    EXPECT_EQ(status, status_output_unopened);
+    // Nothing waits for the frame either: a reader opened now finds no writer.
+    const int fd = open_reader(fifo);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(drain(fd).empty());
+    close(fd);
+}
+
+// An HD frame into a FIFO whose reader leaves after 100,000 bytes: 7, not a
+// hang, and the host lives whatever it does with SIGPIPE, its mask and its
+// pending signals as they were.
+TEST_F(OutputKinds, AReaderThatGoesAwayGives7AndTheHostLives) {
+    const std::string in = pattern_dpx("hd.dpx", 1920, 1080), fifo = path("out.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    enum class Host { default_action, ignored, handler, blocked };
+    const struct {
+        const char* what;
+        Host host;
+    } cases[] = {
+        {"SIGPIPE at its default", Host::default_action},
+        {"SIGPIPE ignored", Host::ignored},
+        {"SIGPIPE handled", Host::handler},
+        {"SIGPIPE blocked by the host", Host::blocked},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = in_child([&] {
+            signal(SIGPIPE, c.host == Host::ignored   ? SIG_IGN
+                            : c.host == Host::handler ? count_signal
+                                                      : SIG_DFL);
+            sigset_t pipe_set;
+            sigemptyset(&pipe_set);
+            sigaddset(&pipe_set, SIGPIPE);
+            if (c.host == Host::blocked) pthread_sigmask(SIG_BLOCK, &pipe_set, nullptr);
+            // A writer of its own, so the reader does not see an end before
+            // the call has opened the FIFO.
+            const int fd = open_reader(fifo), held = open(fifo.c_str(), O_WRONLY);
+            if (fd < 0 || held < 0) return 99;
+            std::thread reader([fd] {
+                drain(fd, 100000);
+                close(fd);
+            });
+            const int32_t s = call_convert(in, fifo, 0, 0, 0, format_yuv444).status;
+            reader.join();
+            close(held);
+            sigset_t mask, pending;
+            pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+            sigpending(&pending);
+            if (sigismember(&mask, SIGPIPE) != (c.host == Host::blocked)) return 98;
+            if (sigismember(&pending, SIGPIPE)) return 97;
+            if (handled.load() != 0) return 96;
+            return int(s);
+        });
+        EXPECT_EQ(status, status_write_failed);
+    }
+}
+
+// Three calls in a row into one pipe or FIFO read by a thread: each gives 3,
+// and the reader gets the bytes three calls into a file get.
+TEST_F(OutputKinds, ThreeCallsIntoAPipeOrFifoGiveTheBytesAFileGets) {
+    const std::string inputs[] = {pattern_dpx("a.dpx", 320, 200), pattern_dpx("b.dpx", 64, 48),
+                                  pattern_dpx("c.dpx", 1280, 720, false)};
+    const std::string file = path("o.raw");
+    for (const std::string& in : inputs) ASSERT_EQ(call_convert(in, file).status, status_ok);
+    const auto want = read_bytes(file);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "FIFO" : "pipe");
+        int fds[2] = {-1, -1};
+        std::string out;
+        if (named) {
+            out = path("out.fifo");
+            ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+            fds[0] = open_reader(out);
+            // A writer held here too, so the reader sees no end between calls.
+            fds[1] = open(out.c_str(), O_WRONLY);
+        } else {
+            ASSERT_EQ(pipe(fds), 0);
+            out = "/proc/self/fd/" + std::to_string(fds[1]);
+        }
+        ASSERT_GE(fds[0], 0);
+        ASSERT_GE(fds[1], 0);
+        std::vector<uint8_t> got;
+        std::thread reader([&] { got = drain(fds[0]); });
+        const int status = in_child([&] {
+            for (const std::string& in : inputs)
+                if (const int32_t s = call_convert(in, out).status; s != status_ok) return int(s);
+            return int(status_ok);
+        });
+        // The reader sees its end once the child is gone and this process
+        // lets go of its write end.
+        close(fds[1]);
+        reader.join();
+        close(fds[0]);
+        EXPECT_EQ(status, status_ok);
+        EXPECT_TRUE(got == want) << got.size() << " bytes of " << want.size();
+    }
+}
+
+}  // namespace
