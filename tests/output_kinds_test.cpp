@@ -162,4 +162,51 @@ TEST_F(OutputKinds, ThreeCallsIntoAPipeOrFifoGiveTheBytesAFileGets) {
     }
 }
 
+// A host whose handlers lack SA_RESTART (CPython installs its handlers so):
+// a signal every 200 microseconds while a frame goes into a pipe read slowly
+// interrupts write after write, and the call still gives 3 and every byte.
+TEST_F(OutputKinds, WritesInterruptedBySignalsGoOn) {
+    const std::string in = pattern_dpx("hd.dpx", 1920, 1080), file = path("o.raw");
+    for (int32_t format : {format_yuv444, format_yuv420, format_rgb24}) {
+        SCOPED_TRACE(format);
+        std::remove(file.c_str());
+        ASSERT_EQ(call_convert(in, file, 0, 0, 0, format).status, status_ok);
+        const auto want = read_bytes(file);
+        const int status = in_child([&] {
+            struct sigaction sa = {};
+            sa.sa_handler = count_signal;
+            sa.sa_flags = 0;  // no SA_RESTART
+            sigemptyset(&sa.sa_mask);
+            if (sigaction(SIGUSR1, &sa, nullptr) != 0) return 99;
+            int fds[2];
+            if (pipe(fds) != 0) return 99;
+            std::vector<uint8_t> got;
+            std::thread reader([&] {
+                uint8_t buf[1 << 14];
+                for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0; usleep(100))
+                    got.insert(got.end(), buf, buf + n);
+            });
+            std::atomic<bool> done{false};
+            const pthread_t caller = pthread_self();
+            std::thread signaller([&] {
+                while (!done.load()) {
+                    pthread_kill(caller, SIGUSR1);
+                    usleep(200);
+                }
+            });
+            const int32_t s =
+                call_convert(in, "/proc/self/fd/" + std::to_string(fds[1]), 0, 0, 0, format).status;
+            done.store(true);
+            signaller.join();
+            close(fds[1]);
+            reader.join();
+            close(fds[0]);
+            if (handled.load() < 10) return 98;  // too few signals to prove anything
+            if (got != want) return 97;
+            return int(s);
+        });
+        EXPECT_EQ(status, status_ok);
+    }
+}
+
 }  // namespace

@@ -73,6 +73,14 @@ int64_t tell(std::FILE* f);  // -1 on failure
 // straight through ReadFile: the C runtime's unbuffered fread cost a sixth
 // more per 8 MB read in 128 KiB pieces under Wine (the pieces of the time).
 bool read_exactly(std::FILE* f, void* data, size_t n);
+// Reads up to n bytes from an unbuffered stream and returns how many came:
+// fewer only at the end or on an error. A read a signal interrupts (a
+// handler without SA_RESTART) goes on where it stopped, as in read_exactly.
+size_t read_some(std::FILE* f, void* data, size_t n);
+// Writes the bytes at the stream's own position (the end of a pipe) through
+// its descriptor; the stream is unbuffered. A write a signal interrupts goes
+// on where it stopped. False if they do not all go.
+bool write_exactly(std::FILE* f, const uint8_t* data, uint64_t bytes);
 // Cuts the file behind f to length bytes; used to roll back a partial frame.
 bool truncate_file(std::FILE* f, int64_t length);
 

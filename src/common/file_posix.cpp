@@ -108,7 +108,30 @@ bool seek_cur(std::FILE* f, int64_t offset) { return seek64(f, offset, SEEK_CUR)
 bool seek_end(std::FILE* f) { return seek64(f, 0, SEEK_END) == 0; }
 int64_t tell(std::FILE* f) { return int64_t(ftello(f)); }
 
-bool read_exactly(std::FILE* f, void* data, size_t n) { return std::fread(data, 1, n, f) == n; }
+// fread stops at an interrupted read with the stream's error set; what it
+// read so far counts, and the stream's position follows it.
+size_t read_some(std::FILE* f, void* data, size_t n) {
+    size_t got = 0;
+    for (;;) {
+        got += std::fread(static_cast<uint8_t*>(data) + got, 1, n - got, f);
+        if (got == n || !std::ferror(f) || errno != EINTR) return got;
+        std::clearerr(f);
+    }
+}
+
+bool read_exactly(std::FILE* f, void* data, size_t n) { return read_some(f, data, n) == n; }
+
+bool write_exactly(std::FILE* f, const uint8_t* data, uint64_t bytes) {
+    const int fd = fileno(f);
+    constexpr uint64_t most = uint64_t(1) << 30;
+    while (bytes > 0) {
+        const ssize_t n = ::write(fd, data, size_t(bytes < most ? bytes : most));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n, bytes -= uint64_t(n);
+    }
+    return true;
+}
 
 bool truncate_file(std::FILE* f, int64_t length) {
     return std::fflush(f) == 0 && ftruncate(fileno(f), off_t(length)) == 0;
@@ -129,6 +152,7 @@ PositionalWriter::~PositionalWriter() {
 bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t bytes) {
     while (bytes > 0) {
         const ssize_t n = ::pwrite(int(handle_), data, size_t(bytes), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         offset += n, data += n, bytes -= uint64_t(n);
     }

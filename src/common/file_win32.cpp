@@ -92,6 +92,13 @@ bool read_exactly(std::FILE* f, void* data, size_t n) {
     return true;
 }
 
+// The C runtime has no interrupted reads or writes to go on after.
+size_t read_some(std::FILE* f, void* data, size_t n) { return std::fread(data, 1, n, f); }
+
+bool write_exactly(std::FILE* f, const uint8_t* data, uint64_t bytes) {
+    return bytes == 0 || std::fwrite(data, 1, size_t(bytes), f) == size_t(bytes);
+}
+
 bool truncate_file(std::FILE* f, int64_t length) {
     return std::fflush(f) == 0 && _chsize_s(_fileno(f), length) == 0;
 }

@@ -9,7 +9,7 @@ namespace dpx2raw {
 
 ConvertStatus read_dpx_info(std::FILE* f, DpxInfo& info) {
     uint8_t header[dpx_fields_end];
-    const size_t got = std::fread(header, 1, sizeof header, f);
+    const size_t got = read_some(f, header, sizeof header);
     // A file too short to hold the height field has no defined size: treat it
     // like any other non-DPX file rather than reading stale bytes.
     if (got < dpx_fields_end) return status_not_dpx;

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "common/file.h"
-#include "common/write_all.h"
 
 namespace dpx2raw {
 
@@ -58,7 +57,7 @@ bool HeldFrame::finish() {
     for (int p = 0; p < layout_.planes; ++p)
         for (size_t b = 0; b < planes_[p].blocks; ++b) {
             wrote_ = true;
-            if (!write_all(out_, blocks_[planes_[p].first_block + b].data, block_bytes(p, b)))
+            if (!write_exactly(out_, blocks_[planes_[p].first_block + b].data, block_bytes(p, b)))
                 return false;
         }
     return true;
