@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -425,6 +426,56 @@ TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
             EXPECT_EQ(status, status_write_failed) << in << " " << format;
             EXPECT_EQ(read_bytes(out), one) << in << " " << format;
         }
+}
+
+// Four processes, five calls each, into one output: the file holds twenty
+// whole frames, five of each process's.
+TEST_F(Convert, ProcessesSharingOneOutputEachAppendWholeFrames) {
+    constexpr int processes = 4, calls = 5;
+    std::vector<std::string> inputs;
+    std::vector<std::vector<uint8_t>> frames;
+    for (int p = 0; p < processes; ++p) {
+        DpxFixture f;
+        f.width = 640;
+        f.height = 360;
+        f.words.resize(size_t(f.width) * f.height);
+        for (size_t i = 0; i < f.words.size(); ++i)
+            f.words[i] = uint32_t(i * 2654435761u) + uint32_t(p);
+        inputs.push_back(path("in" + std::to_string(p) + ".dpx"));
+        write_dpx(inputs.back(), f);
+        const std::string one = path("one" + std::to_string(p) + ".yuv");
+        ASSERT_EQ(call_convert(inputs.back(), one).status, status_ok);
+        frames.push_back(read_bytes(one));
+    }
+    const std::string shared = path("shared.yuv");
+    std::fflush(nullptr);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (int k = 0; k < calls; ++k)
+                if (call_convert(inputs[size_t(p)], shared).status != status_ok) _exit(1);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int st = -1;
+        waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
+    }
+    const auto all = read_bytes(shared);
+    const size_t n = frames[0].size();
+    ASSERT_EQ(all.size(), n * processes * calls);
+    std::vector<int> seen(processes, 0);
+    for (size_t at = 0; at < all.size(); at += n) {
+        const auto hit = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
+            return std::equal(f.begin(), f.end(), all.begin() + ptrdiff_t(at));
+        });
+        ASSERT_NE(hit, frames.end()) << "no whole frame at byte " << at;
+        ++seen[size_t(hit - frames.begin())];
+    }
+    EXPECT_EQ(seen, std::vector<int>(processes, calls));
 }
 
 TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {

@@ -3,6 +3,7 @@
 // be byte for byte what the same calls give one at a time. ThreadSanitizer
 // runs this program too (make test-tsan).
 
+#include <algorithm>
 #include <latch>
 #include <random>
 #include <thread>
@@ -75,6 +76,68 @@ TEST_F(Threads, EightAtOnceWriteWhatOneAtATimeWrites) {
         const auto want = read_bytes(one);
         EXPECT_GT(want.size(), 0u);
         EXPECT_TRUE(read_bytes(path("parallel" + std::to_string(t) + ".raw")) == want);
+    }
+}
+
+// Eight threads, three calls each, into one output: every frame lands whole,
+// one after another, and each thread's three are there.
+TEST_F(Threads, CallsSharingOneOutputEachAppendAWholeFrame) {
+    const struct {
+        uint32_t w, h;
+        int32_t th, tw, format;
+    } cases[] = {
+        {640, 360, 0, 0, format_yuv444},      // pieces of 64 KiB: several writes a frame
+        {300, 200, 301, 403, format_yuv420},  // scaled, odd sizes
+        {123, 45, 0, 0, format_rgb24},        // one write a frame
+    };
+    constexpr int threads = 8, calls = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " format " +
+                     std::to_string(c.format));
+        std::vector<std::string> inputs;
+        std::vector<std::vector<uint8_t>> frames;
+        for (int t = 0; t < threads; ++t) {
+            DpxFixture f;
+            f.width = c.w;
+            f.height = c.h;
+            std::mt19937 rng{uint32_t(100 + t)};
+            f.words.resize(size_t(f.width) * f.height);
+            for (auto& v : f.words) v = uint32_t(rng());
+            inputs.push_back(path("in" + std::to_string(t) + ".dpx"));
+            write_dpx(inputs.back(), f);
+            const std::string one = path("one" + std::to_string(t) + ".raw");
+            std::remove(one.c_str());
+            ASSERT_EQ(call_convert(inputs.back(), one, 0, c.th, c.tw, c.format).status, status_ok);
+            frames.push_back(read_bytes(one));
+        }
+        const std::string shared = path("shared.raw");
+        std::remove(shared.c_str());
+        std::vector<int32_t> statuses(threads * calls, -1);
+        {
+            std::latch start(threads);
+            std::vector<std::thread> pool;
+            for (int t = 0; t < threads; ++t)
+                pool.emplace_back([&, t] {
+                    start.arrive_and_wait();
+                    for (int k = 0; k < calls; ++k)
+                        statuses[size_t(t * calls + k)] =
+                            call_convert(inputs[size_t(t)], shared, 0, c.th, c.tw, c.format).status;
+                });
+            for (std::thread& th : pool) th.join();
+        }
+        EXPECT_EQ(statuses, std::vector<int32_t>(threads * calls, status_ok));
+        const auto all = read_bytes(shared);
+        const size_t n = frames[0].size();
+        ASSERT_EQ(all.size(), n * threads * calls);
+        std::vector<int> seen(threads, 0);
+        for (size_t at = 0; at < all.size(); at += n) {
+            const auto hit = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
+                return std::equal(f.begin(), f.end(), all.begin() + ptrdiff_t(at));
+            });
+            ASSERT_NE(hit, frames.end()) << "no whole frame at byte " << at;
+            ++seen[size_t(hit - frames.begin())];
+        }
+        EXPECT_EQ(seen, std::vector<int>(threads, calls));
     }
 }
 

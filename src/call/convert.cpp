@@ -102,6 +102,9 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // An output that names the input would append to the source itself;
     // "a+b" creates nothing for an existing file, so nothing is lost yet.
     if (same_file(in.get(), out.get())) return status_output_unopened;
+    // Taken before the length is read and held to the end: another call on
+    // this file appends before or after this frame, never into it.
+    const OutputLock lock(out.get(), out_kind);
     // Unbuffered: a failed write must leave nothing pending that a later
     // flush could append after the roll-back below.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);

@@ -47,6 +47,22 @@ bool same_file(std::FILE* a, std::FILE* b);
 // waiting: with no reader at the open it fails at once. kind is what opened.
 File open_output(const char* path, FileKind& kind);
 
+// Holds an exclusive advisory lock on a regular file while it lives, waiting
+// for it first, so that calls on one output from several threads or processes
+// go one after another, each reading the length and writing its frame whole
+// under the lock. A FIFO, pipe or device is not locked; where a file system
+// has no locks, nothing is held. Lives inside the stream it locks.
+class OutputLock {
+public:
+    OutputLock(std::FILE* f, FileKind kind);
+    ~OutputLock();
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+private:
+    intptr_t handle_ = -1;  // the descriptor, or on Windows the handle, while locked
+};
+
 // Keeps SIGPIPE from the host while it lives, whatever the host does with the
 // signal: blocked in the calling thread, and the one its writes raise taken
 // back, so a reader that goes away is a failed write (EPIPE), never the end

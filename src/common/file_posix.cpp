@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -78,6 +79,23 @@ bool same_file(std::FILE* a, std::FILE* b) {
     struct stat sa, sb;
     return fstat(fileno(a), &sa) == 0 && fstat(fileno(b), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
+}
+
+// flock, not fcntl: an fcntl lock belongs to the process, so two threads of
+// one host would both hold it at once.
+OutputLock::OutputLock(std::FILE* f, FileKind kind) {
+    if (kind != FileKind::regular) return;
+    const int fd = fileno(f);
+    int locked;
+    while ((locked = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) handle_ = fd;
+}
+
+// Let go of explicitly: a child a host forks meanwhile shares the open file,
+// and the lock with it, until it execs.
+OutputLock::~OutputLock() {
+    if (handle_ >= 0) flock(int(handle_), LOCK_UN);
 }
 
 PipeSignalGuard::PipeSignalGuard() {

@@ -51,6 +51,36 @@ File open_output(const char* path, FileKind& kind) {
     return f;
 }
 
+namespace {
+
+// Windows locks are mandatory: a locked range cannot be read or written
+// through any other handle. So the lock is on one byte far past any file's
+// end, which no one reads or writes, and every call takes that same byte.
+OVERLAPPED lock_byte() {
+    OVERLAPPED at = {};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+
+}  // namespace
+
+OutputLock::OutputLock(std::FILE* f, FileKind kind) {
+    if (kind != FileKind::regular) return;
+    const intptr_t h = _get_osfhandle(_fileno(f));
+    OVERLAPPED at = lock_byte();
+    if (is_handle(h) &&
+        LockFileEx(reinterpret_cast<HANDLE>(h), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
+        handle_ = h;
+}
+
+// Let go of before the close: Windows frees the locks of a closed handle
+// only when it gets to it.
+OutputLock::~OutputLock() {
+    OVERLAPPED at = lock_byte();
+    if (handle_ != -1) UnlockFileEx(reinterpret_cast<HANDLE>(handle_), 0, 1, 0, &at);
+}
+
 PipeSignalGuard::PipeSignalGuard() = default;
 PipeSignalGuard::~PipeSignalGuard() = default;
 
