@@ -414,8 +414,8 @@ TEST_F(Convert, ShortWriteRollsBackToTheOldLength) {
             std::remove(out.c_str());
             ASSERT_EQ(call_convert(in, out, 0, 0, 0, format).status, status_ok);
             const auto one = read_bytes(out);
-            // Room for a little more than half a frame: the second frame is cut
-            // off inside a write by the file-size limit.
+            // Room for a little more than half a frame: the second frame would
+            // pass the file-size limit part-way.
             const rlim_t limit = one.size() + one.size() / 2 + 1;
             const int status = in_child([&] {
                 signal(SIGXFSZ, SIG_IGN);
@@ -476,6 +476,44 @@ TEST_F(Convert, ProcessesSharingOneOutputEachAppendWholeFrames) {
         ++seen[size_t(hit - frames.begin())];
     }
     EXPECT_EQ(seen, std::vector<int>(processes, calls));
+}
+
+// With SIGXFSZ at its default, a write past the file-size limit would end
+// the host: a frame that would pass it gives 7 before anything is written,
+// and a frame that ends right at it is written.
+TEST_F(Convert, AFrameThatWouldPassTheFileSizeLimitGives7AndTheHostLives) {
+    const std::string in = small_dpx("in.dpx", true, 640, 480);
+    const std::string out = path("o.raw");
+    const struct {
+        int32_t format;
+        int64_t room;  // bytes the limit leaves after the frame's end
+        int32_t status;
+    } cases[] = {
+        {format_yuv444, -1, status_write_failed},
+        {format_yuv444, -int64_t(3) * 640 * 480 + 1, status_write_failed},  // one byte of room
+        {format_yuv420, -1, status_write_failed},
+        {format_rgb24, -1, status_write_failed},
+        {format_yuv444, 0, status_ok},
+        {format_yuv420, 0, status_ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " with " + std::to_string(c.room) + " to spare");
+        std::remove(out.c_str());
+        ASSERT_EQ(call_convert(in, out, 0, 0, 0, c.format).status, status_ok);
+        const auto one = read_bytes(out);
+        const rlim_t limit = rlim_t(int64_t(2 * one.size()) + c.room);
+        const int status = in_child([&] {
+            signal(SIGXFSZ, SIG_DFL);
+            rlimit rl{limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &rl) != 0) return 99;
+            return int(call_convert(in, out, 0, 0, 0, c.format).status);
+        });
+        EXPECT_EQ(status, c.status);
+        if (c.status == status_ok)
+            EXPECT_EQ(file_size(out), int64_t(2 * one.size()));
+        else
+            EXPECT_EQ(read_bytes(out), one);
+    }
 }
 
 TEST_F(Convert, ReadOnlyInputConvertsForAnUnprivilegedUser) {

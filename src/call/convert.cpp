@@ -42,13 +42,21 @@ ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t targ
     return status_ok;
 }
 
+// Whether the frame appended at old_length takes the file past the size
+// limit; an empty frame writes nothing, so it passes nothing.
+bool past_size_limit(const FrameLayout& layout, int64_t old_length) {
+    uint64_t bytes = 0;
+    for (int p = 0; p < layout.planes; ++p) bytes += layout.plane[p].bytes();
+    return bytes > 0 && !within_file_size_limit(uint64_t(old_length) + bytes);
+}
+
 // A file that can be cut back gets each piece of rows in its place as soon
 // as it is made; a stream that cannot (a pipe) gets the frame only once it
 // is whole, so a failure leaves nothing there. Both live here, so choosing
 // costs no allocation.
 ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& info,
-                         const FramePlan& plan, int32_t format, std::FILE* out,
-                         int64_t old_length) {
+                         const FramePlan& plan, int32_t format, std::FILE* out, int64_t old_length,
+                         bool regular) {
     FrameLayout layout;
     if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok)
         return s;
@@ -57,6 +65,10 @@ ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& i
     const bool placing = old_length >= 0 && placed.open(out, old_length);
     OutputFrame& frame = placing ? static_cast<OutputFrame&>(placed) : held;
     ConvertStatus s = frame.allocate(layout);
+    // A frame past the file-size limit would stop part-way, with SIGXFSZ to
+    // the host: refused whole before any of it goes out.
+    if (s == status_ok && regular && placing && past_size_limit(layout, old_length))
+        s = status_write_failed;
     if (s == status_ok) s = stream_frame(kernels, in, info, plan, frame);
     if (s == status_ok && !frame.finish()) s = status_write_failed;
     // Keep the sequence frame-aligned: a partial frame would shift every
@@ -127,7 +139,8 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     if (plan.width > uint32_t(INT32_MAX) || plan.height > uint32_t(INT32_MAX))
         return status_size_mismatch;
 
-    if (ConvertStatus s = stream_out(kernels, in.get(), info, plan, format, out.get(), old_length);
+    if (ConvertStatus s = stream_out(kernels, in.get(), info, plan, format, out.get(), old_length,
+                                     out_kind == FileKind::regular);
         s != status_ok)
         return s;
     if (out_width) *out_width = int32_t(plan.width);

@@ -47,6 +47,11 @@ bool same_file(std::FILE* a, std::FILE* b);
 // waiting: with no reader at the open it fails at once. kind is what opened.
 File open_output(const char* path, FileKind& kind);
 
+// Whether a regular file may grow to `end` bytes under the process's limit
+// on the size of files it writes (POSIX RLIMIT_FSIZE; none on Windows).
+// Writing past it would raise SIGXFSZ, whose default ends the process.
+bool within_file_size_limit(uint64_t end);
+
 // Holds an exclusive advisory lock on a regular file while it lives, waiting
 // for it first, so that calls on one output from several threads or processes
 // go one after another, each reading the length and writing its frame whole

@@ -65,6 +65,8 @@ OVERLAPPED lock_byte() {
 
 }  // namespace
 
+bool within_file_size_limit(uint64_t) { return true; }
+
 OutputLock::OutputLock(std::FILE* f, FileKind kind) {
     if (kind != FileKind::regular) return;
     const intptr_t h = _get_osfhandle(_fileno(f));
