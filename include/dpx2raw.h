@@ -99,6 +99,8 @@ typedef enum ConvertStatus {
  * Signals: SIGPIPE never reaches the host; the call blocks it in the calling
  * thread for its own writes and consumes the one it caused. A frame that would
  * pass RLIMIT_FSIZE gives 7 before anything is written, so no SIGXFSZ comes.
+ * Reads and writes a signal interrupts (EINTR) go on where they stopped. The
+ * output is opened close-on-exec (not inheritable on Windows).
  *
  * Colour: YCbCr is BT.601 studio range computed from the 10-bit values cut to
  * their top 8 bits first, so a sample can differ from ffmpeg's by up to 2.
