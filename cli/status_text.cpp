@@ -4,20 +4,11 @@
 
 namespace dpxcli {
 
+// The library's own names; a value it does not know keeps the tool's wording.
 const char* status_name(int32_t status) {
-    switch (status) {
-        case status_input_unopened: return "status_input_unopened";
-        case status_output_unopened: return "status_output_unopened";
-        case status_ok: return "status_ok";
-        case status_not_dpx: return "status_not_dpx";
-        case status_seek_failed: return "status_seek_failed";
-        case status_short_image: return "status_short_image";
-        case status_write_failed: return "status_write_failed";
-        case status_size_mismatch: return "status_size_mismatch";
-        case status_crop_too_large: return "status_crop_too_large";
-        case status_no_memory: return "status_no_memory";
-        default: return "unknown status";
-    }
+    return status >= status_input_unopened && status <= status_no_memory
+               ? dpx2raw_status_name(status)
+               : "unknown status";
 }
 
 const char* status_sentence(int32_t status) {
