@@ -465,17 +465,8 @@ TEST_F(Convert, ProcessesSharingOneOutputEachAppendWholeFrames) {
         EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << st;
     }
     const auto all = read_bytes(shared);
-    const size_t n = frames[0].size();
-    ASSERT_EQ(all.size(), n * processes * calls);
-    std::vector<int> seen(processes, 0);
-    for (size_t at = 0; at < all.size(); at += n) {
-        const auto hit = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
-            return std::equal(f.begin(), f.end(), all.begin() + ptrdiff_t(at));
-        });
-        ASSERT_NE(hit, frames.end()) << "no whole frame at byte " << at;
-        ++seen[size_t(hit - frames.begin())];
-    }
-    EXPECT_EQ(seen, std::vector<int>(processes, calls));
+    ASSERT_EQ(all.size(), frames[0].size() * processes * calls);
+    EXPECT_EQ(whole_frames_by_writer(all, frames), std::vector<int>(processes, calls));
 }
 
 // With SIGXFSZ at its default, a write past the file-size limit would end

@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,21 @@ int64_t file_size(const std::string& path) {
 std::vector<uint8_t> read_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::vector<int> whole_frames_by_writer(const std::vector<uint8_t>& file,
+                                        const std::vector<std::vector<uint8_t>>& frames) {
+    const size_t n = frames.at(0).size();
+    if (n == 0 || file.size() % n != 0) return {};
+    std::vector<int> seen(frames.size(), 0);
+    for (size_t at = 0; at < file.size(); at += n) {
+        const auto hit = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
+            return std::equal(f.begin(), f.end(), file.begin() + ptrdiff_t(at));
+        });
+        if (hit == frames.end()) return {};
+        ++seen[size_t(hit - frames.begin())];
+    }
+    return seen;
 }
 
 CallResult call_convert(const std::string& input, const std::string& output, int32_t flags,

@@ -31,6 +31,12 @@ bool file_exists(const std::string& path);
 int64_t file_size(const std::string& path);  // -1 when missing
 std::vector<uint8_t> read_bytes(const std::string& path);
 
+// How many whole copies of each of frames (all the same size) file holds,
+// writer by writer; empty when its length is no whole number of frames or
+// some stretch is none of them (a frame cut or interleaved).
+std::vector<int> whole_frames_by_writer(const std::vector<uint8_t>& file,
+                                        const std::vector<std::vector<uint8_t>>& frames);
+
 struct CallResult {
     int32_t status;
     int32_t width;

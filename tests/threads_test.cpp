@@ -127,17 +127,8 @@ TEST_F(Threads, CallsSharingOneOutputEachAppendAWholeFrame) {
         }
         EXPECT_EQ(statuses, std::vector<int32_t>(threads * calls, status_ok));
         const auto all = read_bytes(shared);
-        const size_t n = frames[0].size();
-        ASSERT_EQ(all.size(), n * threads * calls);
-        std::vector<int> seen(threads, 0);
-        for (size_t at = 0; at < all.size(); at += n) {
-            const auto hit = std::find_if(frames.begin(), frames.end(), [&](const auto& f) {
-                return std::equal(f.begin(), f.end(), all.begin() + ptrdiff_t(at));
-            });
-            ASSERT_NE(hit, frames.end()) << "no whole frame at byte " << at;
-            ++seen[size_t(hit - frames.begin())];
-        }
-        EXPECT_EQ(seen, std::vector<int>(threads, calls));
+        ASSERT_EQ(all.size(), frames[0].size() * threads * calls);
+        EXPECT_EQ(whole_frames_by_writer(all, frames), std::vector<int>(threads, calls));
     }
 }
 
