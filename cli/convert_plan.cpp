@@ -97,7 +97,7 @@ ConvertPlan refused(ConvertPlan p, std::string error) {
 
 ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     ConvertPlan p;
-    Sequence seq = expand_inputs(o.inputs, o.sequence);
+    Sequence seq = expand_inputs(o.inputs, o.sequence, o.range);
     if (seq.error.empty() && o.range) seq.error = select_range(seq.frames, *o.range);
     if (!seq.error.empty()) return refused(std::move(p), seq.error);
     p.layout = layout_of(o.format);

@@ -12,6 +12,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether holes are refused, and which part of a run they are looked for in.
+struct GapCheck {
+    bool accept = false;
+    std::optional<FrameRange> range;
+};
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // A file name split around one number: prefix, digits, suffix.
@@ -93,23 +99,31 @@ std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p,
     return numbers;
 }
 
-// Checks the run first..last of sorted, distinct numbers for holes.
+// Checks the run first..last of sorted, distinct numbers for holes. With a
+// --frames range only the part of the run it selects counts: a frame
+// missing outside it is no frame of this run's.
 std::string gap_error(const fs::path& dir, const NumberedName& p,
-                      const std::vector<int64_t>& numbers) {
-    for (size_t i = 1; i < numbers.size(); ++i)
-        if (numbers[i] != numbers[i - 1] + 1) {
-            int64_t missing = 0;
-            for (size_t j = i; j < numbers.size(); ++j) missing += numbers[j] - numbers[j - 1] - 1;
-            return "missing frame " + (dir / fs::u8path(p.name(numbers[i - 1] + 1))).u8string() +
-                   (missing > 1 ? " (" + std::to_string(missing) + " frames missing in all)" : "") +
-                   " in the run " + p.name(numbers.front()) + " .. " + p.name(numbers.back()) +
-                   "; use --accept-gaps to convert the frames that are there";
-        }
-    return {};
+                      const std::vector<int64_t>& numbers, const std::optional<FrameRange>& range) {
+    if (numbers.empty()) return {};
+    const int64_t lo = range ? std::max(range->first, numbers.front()) : numbers.front();
+    const int64_t hi = range ? std::min(range->last, numbers.back()) : numbers.back();
+    std::optional<int64_t> first_missing;
+    int64_t missing = 0;
+    for (size_t i = 1; i < numbers.size(); ++i) {
+        const int64_t from = std::max(numbers[i - 1] + 1, lo), to = std::min(numbers[i] - 1, hi);
+        if (from > to) continue;
+        if (!first_missing) first_missing = from;
+        missing += to - from + 1;
+    }
+    if (!first_missing) return {};
+    return "missing frame " + (dir / fs::u8path(p.name(*first_missing))).u8string() +
+           (missing > 1 ? " (" + std::to_string(missing) + " frames missing in all)" : "") +
+           " in the run " + p.name(lo) + " .. " + p.name(hi) +
+           "; use --accept-gaps to convert the frames that are there";
 }
 
 Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<int64_t> start,
-                      bool accept_gaps, const std::string& shown) {
+                      const GapCheck& gaps, const std::string& shown) {
     Sequence s;
     std::vector<int64_t> numbers = numbers_present(dir, p, s.error);
     if (!s.error.empty()) return s;
@@ -125,7 +139,7 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
         s.error = "no files match " + shown;
         return s;
     }
-    if (!accept_gaps) s.error = gap_error(dir, p, numbers);
+    if (!gaps.accept) s.error = gap_error(dir, p, numbers, gaps.range);
     for (int64_t n : numbers) s.frames.push_back(dir / fs::u8path(p.name(n)));
     return s;
 }
@@ -137,7 +151,7 @@ bool has_dpx_extension(const std::string& name) {
     return ext == ".dpx";
 }
 
-Sequence directory_run(const fs::path& dir, bool accept_gaps) {
+Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     Sequence s;
     std::vector<std::string> names = regular_files(dir, s.error);
     if (!s.error.empty()) return s;
@@ -213,7 +227,7 @@ Sequence directory_run(const fs::path& dir, bool accept_gaps) {
     for (const std::string& n : names) s.frames.push_back(dir / fs::u8path(n));
     std::vector<int64_t> numbers;
     for (const auto& [n, name] : by_number) numbers.push_back(n);
-    if (!accept_gaps) s.error = gap_error(dir, common, numbers);
+    if (!gaps.accept) s.error = gap_error(dir, common, numbers, gaps.range);
     return s;
 }
 
@@ -254,7 +268,9 @@ bool natural_less(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options) {
+Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options,
+                       const std::optional<FrameRange>& range) {
+    const GapCheck gaps{options.accept_gaps, range};
     Sequence all;
     bool any_pattern = false;
     for (const std::string& input : inputs) {
@@ -264,11 +280,11 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
         Sequence piece;
         // A file or folder that exists is taken as what it is, % or not.
         if (fs::is_directory(path, ec)) {
-            piece = directory_run(path, options.accept_gaps);
+            piece = directory_run(path, gaps);
         } else if (fs::exists(path, ec)) {
             if (const auto p = split_last_number(name); p && inputs.size() == 1) {
                 // One numbered frame stands for its run from that frame on.
-                piece = numbered_run(path.parent_path(), *p, p->number, options.accept_gaps, input);
+                piece = numbered_run(path.parent_path(), *p, p->number, gaps, input);
                 if (piece.error.empty() && piece.frames.size() > 1)
                     all.inferred = input + " stands for its run " +
                                    piece.frames.front().filename().u8string() + " .. " +
@@ -280,9 +296,7 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
         } else if (name.find('%') != std::string::npos) {
             any_pattern = true;
             const auto p = parse_pattern(name, piece.error);
-            if (p)
-                piece =
-                    numbered_run(path.parent_path(), *p, options.start, options.accept_gaps, input);
+            if (p) piece = numbered_run(path.parent_path(), *p, options.start, gaps, input);
         } else {
             piece.error = "no such file or directory: " + input;
         }

@@ -8,7 +8,8 @@
 //   one frame       shot_00012.dpx alone means shot_%05d.dpx from 12 on
 //
 // A numbered run with a hole is refused, naming the first missing file,
-// unless gaps are accepted. A directory is checked for holes only when all
+// unless gaps are accepted; with a --frames range, only a hole inside the
+// range counts. A directory is checked for holes only when all
 // its names share one prefix and suffix around their last run of digits.
 
 #include <cstdint>
@@ -35,7 +36,10 @@ struct Sequence {
     std::string inferred;  // the run one frame's name was taken to stand for
 };
 
-Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options);
+// The frames the inputs give; `range` is the --frames range, if any, which
+// the gap check keeps to (select_range keeps its frames).
+Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOptions& options,
+                       const std::optional<FrameRange>& range);
 
 // Keeps the frames a --frames range numbers, in their order; returns the
 // error (a frame without a number, or none in the range), or empty.
