@@ -23,7 +23,13 @@ int run_convert(const ConvertOptions& o) {
         std::cerr << "dpx2raw convert: " << plan.error << '\n';
         return exit_usage;
     }
-    if (const auto code = apply_resume(plan, o.quiet)) return *code;
+    if (const auto code = apply_resume(plan, o.quiet)) {
+        if (*code != exit_ok) return *code;
+        // Every frame is there already: a summary of nothing added.
+        RunSummary none;
+        none.output = plan.target.u8string();
+        return report_run(plan, o, none, std::cerr, std::cout);
+    }
     RunSummary summary;
     if (const auto code = run_plan(plan, o, summary)) return *code;
     // When the frames own standard output (-o -, or a name for the same

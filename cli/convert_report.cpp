@@ -1,5 +1,6 @@
 #include "convert_report.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -20,12 +21,26 @@ std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : output;
 }
 
-std::string view_command(const RunSummary& s, const Layout& layout) {
+std::string view_command(const OutputTally& t, const Layout& layout) {
     return "ffplay -f rawvideo -pixel_format " + std::string(layout.pix_fmt) + " -video_size " +
-           std::to_string(s.width) + "x" + std::to_string(s.height) + " " + shell_quote(s.output);
+           std::to_string(t.width) + "x" + std::to_string(t.height) + " " + shell_quote(t.name);
+}
+
+// A file whose frame sizes differ has no one size a player could be given.
+std::string view_or_none(const OutputTally& t, const Layout& layout) {
+    return t.mixed_sizes ? std::string() : view_command(t, layout);
 }
 
 double fps_of(const RunSummary& s) { return s.seconds > 0 ? double(s.frames) / s.seconds : 0; }
+
+// The frames --resume found already there, which this run did not write.
+size_t frames_kept(const ConvertPlan& plan) { return plan.resume ? plan.resume->frames : 0; }
+
+bool interrupted(const RunSummary& s, size_t total) {
+    return s.stop_signal && !s.error && s.frames < long(total);
+}
+
+const char* stop_signal_name(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
 // The status the JSON summary gives an error. A Y4M size change is the
 // library's size mismatch; a frame refused as not 10-bit RGB filled has no
@@ -39,8 +54,26 @@ int32_t summary_status(const FrameError& e) {
     return -1;
 }
 
-void print_json(const RunSummary& s, const std::string& format, const Layout& layout,
+nlohmann::json outputs_json(const RunSummary& s, const Layout& layout) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const OutputTally& t : s.outputs)
+        list.push_back({{"name", t.name},
+                        {"frames", t.frames},
+                        {"bytes", t.bytes},
+                        {"width", t.width},
+                        {"height", t.height},
+                        {"mixed_sizes", t.mixed_sizes},
+                        {"view_command", view_or_none(t, layout)}});
+    return list;
+}
+
+// The first file's keys stay what they always were, for the scripts that
+// read them; "outputs" names every file.
+void print_json(const ConvertPlan& plan, const RunSummary& s, const std::string& format,
                 std::ostream& os) {
+    const Layout& layout = plan.layout;
+    const bool mixed = std::any_of(s.outputs.begin(), s.outputs.end(),
+                                   [](const OutputTally& t) { return t.mixed_sizes; });
     nlohmann::json j = {
         {"frames", s.frames},
         {"width", s.width},
@@ -53,7 +86,10 @@ void print_json(const RunSummary& s, const std::string& format, const Layout& la
         {"seconds", s.seconds},
         {"fps", fps_of(s)},
         {"output", s.output},
-        {"view_command", s.frames ? view_command(s, layout) : ""},
+        {"view_command", s.outputs.empty() ? "" : view_or_none(s.outputs.front(), layout)},
+        {"outputs", outputs_json(s, layout)},
+        {"mixed_sizes", mixed},
+        {"resumed_frames", frames_kept(plan)},
     };
     if (s.error) {
         const int32_t status = summary_status(*s.error);
@@ -62,26 +98,53 @@ void print_json(const RunSummary& s, const std::string& format, const Layout& la
                       {"status_name", status_name(status)},
                       {"message", status_sentence(status)}};
     }
+    if (s.reader_gone) j["reader_gone"] = true;
+    if (!s.reader_gone && interrupted(s, plan.frames.size()))
+        j["interrupted"] = stop_signal_name(s.stop_signal);
     // Names are bytes: whatever is not UTF-8 is replaced, never fatal.
     os << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
+std::string frames_of(long n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
+
+std::string sizes_of(const OutputTally& t) {
+    const std::string first = std::to_string(t.width) + "x" + std::to_string(t.height);
+    return t.mixed_sizes ? " of differing sizes (" + first + " first)" : " " + first;
+}
+
+// One file of one frame size keeps the short form: its size and bytes a
+// frame on top. Otherwise each file gets its line, and a view line where
+// its frames share a size.
 void print_text(const RunSummary& s, const Layout& layout, const fs::path& first,
                 const fs::path& last, std::ostream& os) {
+    const bool one_file = s.outputs.size() == 1;
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
-    os << "converted " << s.frames << (s.frames == 1 ? " frame " : " frames ") << s.width << "x"
-       << s.height << " from " << first.u8string()
+    os << "converted " << frames_of(s.frames) << (one_file ? sizes_of(s.outputs.front()) : "")
+       << " from " << first.u8string()
        << (s.frames < 2                                ? ""
            : last.parent_path() == first.parent_path() ? " .. " + last.filename().u8string()
                                                        : " .. " + last.u8string())
        << '\n'
-       << "  layout   " << layout.title << " (" << layout.pix_fmt << "), "
-       << dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value)
-       << " bytes a frame\n"
-       << "  written  " << s.bytes << " bytes to " << s.output << '\n'
-       << "  speed    " << speed << '\n'
-       << "  view     " << view_command(s, layout) << '\n';
+       << "  layout   " << layout.title << " (" << layout.pix_fmt << ")";
+    if (one_file && !s.outputs.front().mixed_sizes)
+        os << ", " << dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value)
+           << " bytes a frame";
+    os << "\n  written  " << s.bytes << " bytes to "
+       << (one_file ? s.output : std::to_string(s.outputs.size()) + " files") << '\n';
+    if (!one_file)
+        for (const OutputTally& t : s.outputs)
+            os << "           " << t.bytes << " bytes to " << t.name << ": " << frames_of(t.frames)
+               << sizes_of(t) << '\n';
+    os << "  speed    " << speed << '\n';
+    const char* lead = "  view     ";
+    for (const OutputTally& t : s.outputs) {
+        os << lead
+           << (t.mixed_sizes ? "none: the frame sizes in " + t.name + " differ"
+                             : view_command(t, layout))
+           << '\n';
+        lead = "           ";
+    }
 }
 
 // The lines for a frame that stopped the run, ending with what the output
@@ -109,27 +172,27 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
 int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummary& s,
                std::ostream& err, std::ostream& out) {
     const size_t total = plan.frames.size();
+    int code = exit_ok;
     if (s.reader_gone) {
         err << "dpx2raw convert: the reader of " << where_of(s.output) << " went away after "
             << s.frames << " of " << total << " frames\n";
-        return exit_frame_failed;
-    }
-    if (s.stop_signal && !s.error && s.frames < long(total)) {
-        err << "dpx2raw convert: interrupted (" << (s.stop_signal == SIGINT ? "SIGINT" : "SIGTERM")
-            << ") after " << s.frames << " of " << total << " frames; " << where_of(s.output)
+        code = exit_frame_failed;
+    } else if (interrupted(s, total)) {
+        err << "dpx2raw convert: interrupted (" << stop_signal_name(s.stop_signal) << ") after "
+            << s.frames << " of " << total << " frames; " << where_of(s.output)
             << " holds them whole"
             << (plan.to_stdout ? std::string() : "; run again with --resume to continue") << '\n';
-        return 128 + s.stop_signal;
+        code = 128 + s.stop_signal;
+    } else if (s.error) {
+        say_failure(s, total, err);
+        const bool refused = s.error->kind == FrameError::Kind::not_rgb10;
+        code = refused && s.frames == 0 && frames_kept(plan) == 0 ? exit_usage : exit_frame_failed;
     }
-    if (s.error) say_failure(s, total, err);
     if (o.json)
-        print_json(s, o.format, plan.layout, out);
-    else if (!o.quiet && s.frames > 0 && !s.error)
+        print_json(plan, s, o.format, out);
+    else if (!o.quiet && s.frames > 0 && code == exit_ok)
         print_text(s, plan.layout, plan.frames.front(), plan.frames.back(), out);
-    const bool refused = s.error && s.error->kind == FrameError::Kind::not_rgb10;
-    const size_t skipped = plan.resume ? plan.resume->frames : 0;
-    if (refused && s.frames == 0 && skipped == 0) return exit_usage;
-    return s.error ? exit_frame_failed : exit_ok;
+    return code;
 }
 
 }  // namespace dpxcli

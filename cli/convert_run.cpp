@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int64_t size_or_zero(const fs::path& p) {
-    std::error_code ec;
-    const auto n = fs::file_size(p, ec);
-    return ec ? 0 : int64_t(n);
-}
-
 std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : output;
 }
@@ -60,7 +54,6 @@ public:
         return out && put(*out, i, r, pool, bar);
     }
 
-    uint64_t written() const { return written_; }
     void close() { outputs_.clear(); }
 
 private:
@@ -81,21 +74,13 @@ private:
                       << " of the first frame: a Y4M stream holds one frame size\n";
             return fail(frame, FrameError{FrameError::Kind::size_changed, 0, {}});
         }
-        if (other_size) {
+        if (const std::string warning =
+                size_warning(s_.outputs, name, r.width, r.height, frame.u8string());
+            !warning.empty()) {
             bar.break_line();
-            std::cerr << "dpx2raw convert: warning: " << frame.u8string() << " gives " << r.width
-                      << "x" << r.height << ", unlike the " << s_.width << "x" << s_.height
-                      << " of the first frame: "
-                      << (o_.size_suffix && name != s_.output
-                              ? "it goes to " + name + " instead"
-                              : std::string("the raw output now mixes frame sizes"))
-                      << '\n';
+            std::cerr << "dpx2raw convert: warning: " << warning << '\n';
         }
-        if (s_.frames == 0) {
-            s_.width = r.width;
-            s_.height = r.height;
-            s_.output = name;
-        }
+        if (s_.frames == 0) s_.output = name;
         return true;
     }
 
@@ -148,7 +133,11 @@ private:
             if (length >= 0) out.cut_to(length);
             return fail(plan_.frames[i], FrameError::library(status_write_failed));
         }
-        written_ += frame_size;
+        count_frame(s_.outputs, plan_.names[i], r.width, r.height, frame_size);
+        if (s_.frames == 0) {
+            s_.width = r.width;
+            s_.height = r.height;
+        }
         // All frames after the first are most likely its size.
         if (s_.frames == 0) out.reserve(frame_size * (plan_.frames.size() - 1));
         ++s_.frames;
@@ -161,7 +150,6 @@ private:
     RunSummary& s_;
     std::map<std::string, std::unique_ptr<Output>> outputs_;
     std::set<std::string> emptied_;
-    uint64_t written_ = 0;
 };
 
 // Every frame through the pool and the writer, in order, until one stops
@@ -183,17 +171,6 @@ bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
     }
     pool.stop();
     return true;
-}
-
-// A pipe, FIFO or device has no length to compare: count what went out.
-uint64_t bytes_added(const ConvertPlan& plan, const RunSummary& s, uint64_t written,
-                     int64_t size_before) {
-    std::error_code ec;
-    if (plan.to_stdout || !fs::is_regular_file(fs::u8path(s.output), ec)) return written;
-    const int64_t size_after = size_or_zero(fs::u8path(s.output));
-    return uint64_t(s.output == plan.target.u8string()
-                        ? std::max<int64_t>(size_after - size_before, 0)
-                        : size_after);
 }
 
 }  // namespace
@@ -221,8 +198,6 @@ std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
 }
 
 std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s) {
-    const int64_t size_before =
-        plan.to_stdout || plan.target.empty() ? 0 : size_or_zero(plan.target);
     ignore_write_signals();
     catch_stop_signals();
     s.output = plan.target.u8string();
@@ -234,7 +209,7 @@ std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, Ru
     bar.finish();
     writer.close();
     s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    s.bytes = bytes_added(plan, s, writer.written(), size_before);
+    s.bytes = total_bytes(s.outputs);
     s.stop_signal = stop_signal();
     return std::nullopt;
 }

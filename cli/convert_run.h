@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "convert_options.h"
 #include "convert_plan.h"
 #include "frame_result.h"
+#include "output_tally.h"
 
 namespace dpxcli {
 
@@ -17,9 +19,10 @@ namespace dpxcli {
 struct RunSummary {
     long frames = 0;                // written whole
     int32_t width = 0, height = 0;  // of the first frame written
-    uint64_t bytes = 0;             // added to the output
+    uint64_t bytes = 0;             // added to the outputs, all of them
     double seconds = 0;
-    std::string output;  // the first frame's name (the plan's target before any)
+    std::string output;                // the first frame's name (the plan's target before any)
+    std::vector<OutputTally> outputs;  // each file written, in the order of its first frame
     // Set when a frame stopped the run.
     std::string failed_input;
     std::optional<FrameError> error;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -28,6 +29,19 @@ bool has(const std::string& text, const std::string& piece) {
     return text.find(piece) != std::string::npos;
 }
 
+size_t count_of(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+// The last line of a text, where a JSON summary on standard error ends up.
+std::string last_line(const std::string& text) {
+    const size_t end = text.find_last_not_of('\n');
+    const size_t start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1);
+}
+
 std::string frame_name(int n) {
     char name[32];
     std::snprintf(name, sizeof name, "sample_%05d.dpx", n);
@@ -41,9 +55,10 @@ protected:
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         dir = tmpl;
         fs::current_path(dir);
-        // 21 frames of one size, and one frame of another.
+        // 21 frames of one size, and two of each of two others.
         ASSERT_EQ(sh("{} sample s -q --frames 21 --size 16x8").code, 0);
-        ASSERT_EQ(sh("{} sample t -q --frames 1 --size 8x4").code, 0);
+        ASSERT_EQ(sh("{} sample t -q --frames 2 --size 8x4").code, 0);
+        ASSERT_EQ(sh("{} sample u -q --frames 2 --size 40x36").code, 0);
     }
     void TearDown() override {
         std::error_code ec;
@@ -71,13 +86,17 @@ protected:
                 fs::copy_file("s/" + frame_name(n), name + "/" + frame_name(n));
         return name;
     }
-    // The output of one plain run over the frames of s numbered first to last.
+    // The output of one plain run over the inputs.
+    Bytes plain(const std::string& inputs, const std::string& args = "") {
+        fs::remove("plain.out");
+        EXPECT_EQ(sh("{} convert " + inputs + " -q " + args + " -o plain.out").code, 0);
+        return read_bytes("plain.out");
+    }
+    // The same over the frames of s numbered first to last.
     Bytes whole(int first, int last, const std::string& args = "") {
         std::string list;
         for (int n = first; n <= last; ++n) list += " s/" + frame_name(n);
-        fs::remove("whole.out");
-        EXPECT_EQ(sh("{} convert" + list + " -q " + args + " -o whole.out").code, 0);
-        return read_bytes("whole.out");
+        return plain(list, args);
     }
     fs::path dir;
 };
@@ -167,6 +186,124 @@ TEST_F(Messages, OnlyGapsInsideTheSelectedRangeCount) {
             EXPECT_FALSE(fs::exists(d + ".raw"));
         }
     }
+}
+
+// The JSON summary names every file the run wrote, with its frames, bytes
+// and size, and is there on every ending that has a summary.
+TEST_F(Messages, TheJsonSummaryNamesEveryFileOnEveryEnding) {
+    const uint64_t f16 = 192, f8 = 48;  // bytes of a 16x8 and an 8x4 frame in I420
+    // Two sizes, interleaved, into a file for each.
+    Outcome r =
+        sh("{} convert s/sample_00000.dpx t/sample_00000.dpx s/sample_00001.dpx "
+           "t/sample_00001.dpx s/sample_00002.dpx --size-suffix --json -o o.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("frames"), 5);
+    EXPECT_EQ(j.at("output"), "o_16X8.raw");
+    EXPECT_EQ(j.at("bytes"), 3 * f16 + 2 * f8);
+    ASSERT_EQ(j.at("outputs").size(), 2u);
+    const struct {
+        const char* name;
+        long frames;
+        uint64_t bytes;
+        int width, height;
+    } files[] = {{"o_16X8.raw", 3, 3 * f16, 16, 8}, {"o_8X4.raw", 2, 2 * f8, 8, 4}};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& o = j.at("outputs")[i];
+        EXPECT_EQ(o.at("name"), files[i].name);
+        EXPECT_EQ(o.at("frames"), files[i].frames);
+        EXPECT_EQ(o.at("bytes"), files[i].bytes);
+        EXPECT_EQ(fs::file_size(files[i].name), files[i].bytes);
+        EXPECT_EQ(o.at("width"), files[i].width);
+        EXPECT_EQ(o.at("height"), files[i].height);
+        EXPECT_EQ(o.at("mixed_sizes"), false);
+    }
+    // The move to a second file is said once, not for each of its frames.
+    EXPECT_EQ(count_of(r.err, "warning: "), 1u) << r.err;
+    EXPECT_TRUE(has(r.err,
+                    "t/sample_00000.dpx gives 8x4, unlike the 16x8 of the first frame: it "
+                    "goes to o_8X4.raw instead"))
+        << r.err;
+
+    // --resume of a complete output: nothing added, the frames there counted.
+    ASSERT_EQ(sh("{} convert s -q --frames 0-4 -o c.raw").code, 0);
+    r = sh("{} convert s --frames 0-4 --resume --json -o c.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("frames"), 0);
+    EXPECT_EQ(j.at("resumed_frames"), 5);
+    EXPECT_EQ(j.at("output"), "c.raw");
+    EXPECT_TRUE(j.at("outputs").empty());
+    // --resume that adds frames: the ones there and the ones added apart.
+    fs::resize_file("c.raw", 2 * f16);
+    r = sh("{} convert s --frames 0-4 --resume --json -o c.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("frames"), 3);
+    EXPECT_EQ(j.at("resumed_frames"), 2);
+    EXPECT_EQ(j.at("outputs")[0].at("bytes"), 3 * f16);
+    EXPECT_EQ(read_bytes("c.raw"), whole(0, 4));
+
+    // -y over a longer file: the bytes written, not the file's growth.
+    r = sh("{} convert s --frames 0-0 --json -y -o c.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out).at("bytes"), f16);
+    EXPECT_EQ(fs::file_size("c.raw"), f16);
+
+    // A failed frame: the frames before it, in the file they went to.
+    std::ofstream("bad.dpx") << "not a DPX file";
+    r = sh("{} convert s/sample_00000.dpx s/sample_00001.dpx bad.dpx --json -o f.raw");
+    EXPECT_EQ(r.code, 1);
+    j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("error").at("input"), "bad.dpx");
+    ASSERT_EQ(j.at("outputs").size(), 1u);
+    EXPECT_EQ(j.at("outputs")[0].at("name"), "f.raw");
+    EXPECT_EQ(j.at("outputs")[0].at("frames"), 2);
+
+    // The reader of standard output leaves: the summary, on standard error,
+    // says so. Frames of 6 MB each outrun any pipe's buffer.
+    r =
+        sh("{ {} convert s --json -j 2 -s 2048x2048 -o -; echo $? >rc.txt; } | head -c 1 "
+           ">/dev/null");
+    std::ifstream rc("rc.txt");
+    int code = -1;
+    rc >> code;
+    EXPECT_EQ(code, 1) << r.err;
+    j = nlohmann::json::parse(last_line(r.err));
+    EXPECT_EQ(j.at("reader_gone"), true);
+    EXPECT_LT(j.at("frames").get<long>(), 21);
+    EXPECT_EQ(j.at("outputs").empty(), j.at("frames") == 0);
+}
+
+// A raw file that gets frames of several sizes is warned of once, and its
+// summary says its sizes differ instead of giving one and a view command.
+TEST_F(Messages, MixedFrameSizesWarnOnceAndTheSummarySaysSo) {
+    const std::string inputs =
+        "s/sample_00000.dpx t/sample_00000.dpx s/sample_00001.dpx u/sample_00000.dpx "
+        "t/sample_00001.dpx";
+    Outcome r = sh("{} convert " + inputs + " -o m.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count_of(r.err, "warning: "), 1u) << r.err;
+    EXPECT_TRUE(has(r.err,
+                    "t/sample_00000.dpx gives 8x4, unlike the 16x8 of the first frame: the "
+                    "raw output m.raw now mixes frame sizes"))
+        << r.err;
+    EXPECT_TRUE(has(r.out, "converted 5 frames of differing sizes (16x8 first) from")) << r.out;
+    EXPECT_TRUE(has(r.out, "  view     none: the frame sizes in m.raw differ\n")) << r.out;
+    EXPECT_FALSE(has(r.out, "ffplay")) << r.out;
+    // The warning concerns what the file holds, so -q keeps it.
+    r = sh("{} convert " + inputs + " -q --json -y -o m.raw");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(count_of(r.err, "warning: "), 1u) << r.err;
+    const auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j.at("mixed_sizes"), true);
+    EXPECT_EQ(j.at("view_command"), "");
+    EXPECT_EQ(j.at("outputs")[0].at("mixed_sizes"), true);
+    EXPECT_EQ(j.at("bytes"), fs::file_size("m.raw"));
+    // Frames of one size: no warning, and the view command.
+    r = sh("{} convert s --frames 0-2 -o one.raw");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(has(r.out, "view     ffplay")) << r.out;
 }
 
 }  // namespace

@@ -31,6 +31,12 @@ const std::string text_summary =
     "  speed    6.0 frames/s (0.50 s)\n"
     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv\n";
 
+const std::string view_out = "ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv";
+// The "outputs" of a run that put one 16x8 frame in out.yuv.
+const std::string one_file_192 =
+    R"j("outputs":[{"bytes":192,"frames":1,"height":8,"mixed_sizes":false,"name":"out.yuv","view_)j"
+    R"j(command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv","width":16}])j";
+
 // The name as the platform's shell takes it back.
 #ifdef _WIN32
 const std::string quoted_clip = "\"my clip.yuv\"";
@@ -46,6 +52,11 @@ struct Case {
     std::string err, out;
 };
 
+// The tally of one file of 16x8 frames, 192 bytes each.
+dpxcli::OutputTally file_of(const char* name, long frames) {
+    return {name, frames, uint64_t(frames) * 192, 16, 8, false};
+}
+
 RunSummary stopped_at(long frames, const char* input, FrameError e) {
     RunSummary s;
     s.frames = frames;
@@ -54,9 +65,32 @@ RunSummary stopped_at(long frames, const char* input, FrameError e) {
     s.bytes = uint64_t(frames) * 192;
     s.seconds = 0.5;
     s.output = "out.yuv";
+    if (frames) s.outputs = {file_of("out.yuv", frames)};
     s.failed_input = input;
     s.error = std::move(e);
     return s;
+}
+
+// Three frames put in two files by size, as --size-suffix does.
+void two_files(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary& s) {
+    s.bytes = 432;
+    s.output = "out_16X8.yuv";
+    s.outputs = {{"out_16X8.yuv", 2, 384, 16, 8, false}, {"out_8X4.yuv", 1, 48, 8, 4, false}};
+}
+const std::string two_files_text =
+    "converted 3 frames from clips/a_1.dpx .. a_3.dpx\n"
+    "  layout   I420, planar YCbCr 4:2:0 (yuv420p)\n"
+    "  written  432 bytes to 2 files\n"
+    "           384 bytes to out_16X8.yuv: 2 frames 16x8\n"
+    "           48 bytes to out_8X4.yuv: 1 frame 8x4\n"
+    "  speed    6.0 frames/s (0.50 s)\n"
+    "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out_16X8.yuv\n"
+    "           ffplay -f rawvideo -pixel_format yuv420p -video_size 8x4 out_8X4.yuv\n";
+
+// Three frames of 16x8, 8x4 and 16x8 in one raw file.
+void mixed(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary& s) {
+    s.bytes = 432;
+    s.outputs = {{"out.yuv", 3, 432, 16, 8, true}};
 }
 
 const FrameError deep{FrameError::Kind::not_rgb10, 0, "bit depth 16 is not 10"};
@@ -65,16 +99,22 @@ const Case cases[] = {
     {"every frame", [](auto&, auto&, auto&) {}, 0, "", text_summary},
     {"every frame, quiet", [](auto& o, auto&, auto&) { o.quiet = true; }, 0, "", ""},
     {"every frame, as JSON", [](auto& o, auto&, auto&) { o.json = true; }, 0, "",
-     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"output)j"
-     R"j(":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"ffplay -f rawvideo -pixel_)j"
-     R"j(format yuv420p -video_size 16x8 out.yuv","width":16})j"
-     "\n"},
+     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,)j"
+     R"j("mixed_sizes":false,"output":"out.yuv","outputs":[{"bytes":576,"frames":3,"height":8,)j"
+     R"j("mixed_sizes":false,"name":"out.yuv","view_command":")j" +
+         view_out +
+         R"j(","width":16}],"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,)j"
+         R"j("view_command":")j" +
+         view_out +
+         R"j(","width":16})j"
+         "\n"},
     {"one frame, from another folder, to a name to quote",
      [](auto&, auto& p, auto& s) {
          p.frames = {"b/x_1.dpx"};
          s.frames = 1;
          s.bytes = 192;
          s.output = std::string("my clip.yuv");
+         s.outputs = {file_of("my clip.yuv", 1)};
      },
      0, "",
      "converted 1 frame 16x8 from b/x_1.dpx\n"
@@ -113,7 +153,8 @@ const Case cases[] = {
      R"j({"bytes":0,"error":{"input":"clips/a_1.dpx","message":"writing the frame came up short ()j"
      R"j(is the disk full?); the output was cut back to its last whole frame","status":7,"status_)j"
      R"j(name":"status_write_failed"},"format":"yuv420","fps":0.0,"frame_bytes":0,"frames":0,"hei)j"
-     R"j(ght":0,"output":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"","width":0})j"
+     R"j(ght":0,"mixed_sizes":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_)j"
+     R"j(frames":0,"seconds":0.5,"view_command":"","width":0})j"
      "\n"},
     {"the first frame has no name to go to",
      [](auto&, auto&, auto& s) {
@@ -151,10 +192,11 @@ const Case cases[] = {
      1, not_rgb10 + frames_stay,
      R"j({"bytes":192,"error":{"input":"clips/a_1.dpx","message":"the library returned a status t)j"
      R"j(his tool does not know","status":-1,"status_name":"unknown status"},"format":"yuv420","f)j"
-     R"j(ps":2.0,"frame_bytes":192,"frames":1,"height":8,"output":"out.yuv","pix_fmt":"yuv420p",")j"
-     R"j(seconds":0.5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 o)j"
-     R"j(ut.yuv","width":16})j"
-     "\n"},
+     R"j(ps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
+         one_file_192 +
+         R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
+         R"j(","width":16})j"
+         "\n"},
     // A Y4M size change was told as it happened; JSON gives it as a size mismatch.
     {"a Y4M stream met another size",
      [](auto& o, auto&, auto& s) {
@@ -165,22 +207,36 @@ const Case cases[] = {
      R"j({"bytes":192,"error":{"input":"clips/a_2.dpx","message":"the frame cannot be brought to )j"
      R"j(the requested size (give both a width and a height, neither negative)","status":8,"statu)j"
      R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1)j"
-     R"j(,"height":8,"output":"out.yuv","pix_fmt":"yuv420p","seconds":0.5,"view_command":"ffplay )j"
-     R"j(-f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv","width":16})j"
-     "\n"},
-    // Stops with no frame at fault: one line, no summary.
+     R"j(,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
+         one_file_192 +
+         R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
+         R"j(","width":16})j"
+         "\n"},
+    // Stops with no frame at fault: one line, no text summary; the JSON
+    // one when asked for, saying how the run stopped.
     {"the reader went away",
      [](auto& o, auto& p, auto& s) {
          o.json = true;
          p.to_stdout = true;
          s.frames = 1;
+         s.bytes = 192;
          s.output = std::string("-");
+         s.outputs = {file_of("-", 1)};
          s.reader_gone = true;
      },
-     1, "dpx2raw convert: the reader of standard output went away after 1 of 3 frames\n", ""},
+     1, "dpx2raw convert: the reader of standard output went away after 1 of 3 frames\n",
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed)j"
+     R"j(_sizes":false,"output":"-","outputs":[{"bytes":192,"frames":1,"height":8,"mixed_sizes":f)j"
+     R"j(alse,"name":"-","view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x)j"
+     R"j(8 -","width":16}],"pix_fmt":"yuv420p","reader_gone":true,"resumed_frames":0,"seconds":0.)j"
+     R"j(5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 -","width":1)j"
+     R"j(6})j"
+     "\n"},
     {"SIGINT",
      [](auto&, auto&, auto& s) {
          s.frames = 1;
+         s.bytes = 192;
+         s.outputs = {file_of("out.yuv", 1)};
          s.stop_signal = SIGINT;
      },
      130,
@@ -192,15 +248,107 @@ const Case cases[] = {
      [](auto&, auto& p, auto& s) {
          p.to_stdout = true;
          s.frames = 2;
+         s.bytes = 384;
          s.output = std::string("-");
+         s.outputs = {file_of("-", 2)};
          s.stop_signal = SIGTERM;
      },
      143,
      "dpx2raw convert: interrupted (SIGTERM) after 2 of 3 frames; standard output holds them "
      "whole\n",
      ""},
+    {"SIGINT, as JSON",
+     [](auto& o, auto&, auto& s) {
+         o.json = true;
+         s.frames = 1;
+         s.bytes = 192;
+         s.outputs = {file_of("out.yuv", 1)};
+         s.stop_signal = SIGINT;
+     },
+     130,
+     "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole; run "
+     "again with --resume to continue\n",
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"interr)j"
+     R"j(upted":"SIGINT","mixed_sizes":false,"output":"out.yuv",)j" +
+         one_file_192 +
+         R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
+         R"j(","width":16})j"
+         "\n"},
     {"a signal after the last frame", [](auto&, auto&, auto& s) { s.stop_signal = SIGINT; }, 0, "",
      text_summary},
+    // Every file is named, each with its frames, bytes and size.
+    {"two files of two sizes", two_files, 0, "", two_files_text},
+    {"two files of two sizes, as JSON",
+     [](auto& o, auto& p, auto& s) {
+         o.json = true;
+         two_files(o, p, s);
+     },
+     0, "",
+     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"mixed)j"
+     R"j(_sizes":false,"output":"out_16X8.yuv","outputs":[{"bytes":384,"frames":2,"height":8,"mix)j"
+     R"j(ed_sizes":false,"name":"out_16X8.yuv","view_command":"ffplay -f rawvideo -pixel_format y)j"
+     R"j(uv420p -video_size 16x8 out_16X8.yuv","width":16},{"bytes":48,"frames":1,"height":4,"mix)j"
+     R"j(ed_sizes":false,"name":"out_8X4.yuv","view_command":"ffplay -f rawvideo -pixel_format yuv)j"
+     R"j(420p -video_size 8x4 out_8X4.yuv","width":8}],"pix_fmt":"yuv420p","resumed_frames":0,"se)j"
+     R"j(conds":0.5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out)j"
+     R"j(_16X8.yuv","width":16})j"
+     "\n"},
+    // One raw file of several frame sizes: no one size or view command fits it.
+    {"one file of mixed sizes", mixed, 0, "",
+     "converted 3 frames of differing sizes (16x8 first) from clips/a_1.dpx .. a_3.dpx\n"
+     "  layout   I420, planar YCbCr 4:2:0 (yuv420p)\n"
+     "  written  432 bytes to out.yuv\n"
+     "  speed    6.0 frames/s (0.50 s)\n"
+     "  view     none: the frame sizes in out.yuv differ\n"},
+    {"one file of mixed sizes, as JSON",
+     [](auto& o, auto& p, auto& s) {
+         o.json = true;
+         mixed(o, p, s);
+     },
+     0, "",
+     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"mixed)j"
+     R"j(_sizes":true,"output":"out.yuv","outputs":[{"bytes":432,"frames":3,"height":8,"mixed_siz)j"
+     R"j(es":true,"name":"out.yuv","view_command":"","width":16}],"pix_fmt":"yuv420p","resumed_fr)j"
+     R"j(ames":0,"seconds":0.5,"view_command":"","width":16})j"
+     "\n"},
+    // --resume: the frames already there are counted apart.
+    {"--resume found every frame there, as JSON",
+     [](auto& o, auto& p, auto& s) {
+         o.json = true;
+         p.frames.clear();
+         p.resume = dpxcli::ResumePoint{3, 576, 0};
+         s = RunSummary{};
+         s.output = "out.yuv";
+     },
+     0, "",
+     R"j({"bytes":0,"format":"yuv420","fps":0.0,"frame_bytes":0,"frames":0,"height":0,"mixed_siz)j"
+     R"j(es":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_frames":3,"secon)j"
+     R"j(ds":0.0,"view_command":"","width":0})j"
+     "\n"},
+    {"--resume found every frame there",
+     [](auto&, auto& p, auto& s) {
+         p.frames.clear();
+         p.resume = dpxcli::ResumePoint{3, 576, 0};
+         s = RunSummary{};
+         s.output = "out.yuv";
+     },
+     0, "", ""},
+    {"--resume added one frame to two, as JSON",
+     [](auto& o, auto& p, auto& s) {
+         o.json = true;
+         p.frames = {"clips/a_3.dpx"};
+         p.resume = dpxcli::ResumePoint{2, 384, 0};
+         s.frames = 1;
+         s.bytes = 192;
+         s.outputs = {file_of("out.yuv", 1)};
+     },
+     0, "",
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed)j"
+     R"j(_sizes":false,"output":"out.yuv",)j" +
+         one_file_192 +
+         R"j(,"pix_fmt":"yuv420p","resumed_frames":2,"seconds":0.5,"view_command":")j" + view_out +
+         R"j(","width":16})j"
+         "\n"},
 };
 
 TEST(Report, EachEndingGivesItsMessagesSummaryAndExitCode) {
@@ -217,6 +365,7 @@ TEST(Report, EachEndingGivesItsMessagesSummaryAndExitCode) {
         s.bytes = 576;
         s.seconds = 0.5;
         s.output = "out.yuv";
+        s.outputs = {file_of("out.yuv", 3)};
         c.change(o, p, s);
         std::ostringstream err, out;
         EXPECT_EQ(dpxcli::report_run(p, o, s, err, out), c.exit_code);

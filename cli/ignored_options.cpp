@@ -1,0 +1,21 @@
+#include "ignored_options.h"
+
+namespace dpxcli {
+
+std::vector<std::string> ignored_options(const ConvertOptions& o, bool y4m) {
+    std::vector<std::string> warnings;
+    if (o.fps_given && !y4m)
+        warnings.push_back("--fps " + o.fps +
+                           " is ignored: raw video carries no frame rate (a Y4M stream does: "
+                           "--y4m, or an output name ending in .y4m)");
+    // With --align16 and no -s, --crop cuts to multiples of 16 where the
+    // frame is not one already, instead of scaling; with neither there is
+    // no window to cut.
+    if (o.crop && o.width == 0 && o.height == 0 && !o.align16)
+        warnings.push_back(
+            "--crop without -s cuts nothing: every frame keeps its size (-s WxH gives the "
+            "window to cut)");
+    return warnings;
+}
+
+}  // namespace dpxcli
