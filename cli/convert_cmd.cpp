@@ -7,6 +7,7 @@
 #include "convert_plan.h"
 #include "convert_report.h"
 #include "convert_run.h"
+#include "ignored_options.h"
 #include "output.h"
 
 namespace dpxcli {
@@ -23,6 +24,9 @@ int run_convert(const ConvertOptions& o) {
         std::cerr << "dpx2raw convert: " << plan.error << '\n';
         return exit_usage;
     }
+    if (!o.quiet)
+        for (const std::string& warning : ignored_options(o, plan.y4m))
+            std::cerr << "dpx2raw convert: warning: " << warning << '\n';
     if (const auto code = apply_resume(plan, o.quiet)) {
         if (*code != exit_ok) return *code;
         // Every frame is there already: a summary of nothing added.

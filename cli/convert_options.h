@@ -27,6 +27,7 @@ struct ConvertOptions {
     int jobs = 0;            // 0: one worker per core
     bool y4m = false;        // also when the output name ends in .y4m
     std::string fps = "24";  // "24" or "24000/1001"
+    bool fps_given = false;  // --fps was on the command line
     bool resume = false;
     bool any_dpx = false;  // convert frames that are not 10-bit RGB filled, as the library would
     std::optional<FrameRange> range;

@@ -191,6 +191,7 @@ int run(int argc, char** argv) {
         co.height = size->second;
         if (*start_opt) co.sequence.start = std::stoll(start_text);
         if (!range_text.empty()) co.range = parse_range(range_text);
+        co.fps_given = conv->get_option("--fps")->count() > 0;
         return dpxcli::run_convert(co);
     }
     if (*sample) {

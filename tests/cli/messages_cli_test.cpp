@@ -306,4 +306,43 @@ TEST_F(Messages, MixedFrameSizesWarnOnceAndTheSummarySaysSo) {
     EXPECT_TRUE(has(r.out, "view     ffplay")) << r.out;
 }
 
+// Options that would change nothing are said, unless -q; the bytes are
+// those of the run without them.
+TEST_F(Messages, OptionsThatChangeNothingAreSaid) {
+    const struct Case {
+        const char* what;
+        std::string args;
+        std::string plain;    // the same run without what changes nothing
+        std::string warning;  // after "warning: ", or empty for none
+    } cases[] = {
+        {"--fps with raw output", "--fps 25", "",
+         "--fps 25 is ignored: raw video carries no frame rate"},
+        {"--fps with raw output, quiet", "--fps 25 -q", "", ""},
+        {"--fps with --y4m", "--fps 25 --y4m", "--fps 25 --y4m", ""},
+        {"the default rate with raw output", "", "", ""},
+        {"--crop without -s", "--crop", "", "--crop without -s cuts nothing"},
+        {"--crop without -s, quiet", "--crop -q", "", ""},
+        {"--crop with -s", "--crop -s 8x4", "--crop -s 8x4", ""},
+        // 40x36 goes to 32x32: cut, where --align16 alone scales.
+        {"--crop --align16 without -s", "--crop --align16", "--crop -s 32x32", ""},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = std::string("w") + std::to_string(k++) + ".out";
+        const Outcome r = sh("{} convert u " + c.args + " -o " + out);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_bytes(out), plain("u", c.plain));
+        EXPECT_EQ(count_of(r.err, "warning: "), c.warning.empty() ? 0u : 1u) << r.err;
+        if (!c.warning.empty()) {
+            EXPECT_TRUE(has(r.err, "dpx2raw convert: warning: " + c.warning)) << r.err;
+        }
+    }
+    // --crop does cut with --align16: the bytes differ from scaling.
+    ASSERT_EQ(sh("{} convert u -q --align16 -o scaled.out").code, 0);
+    ASSERT_EQ(sh("{} convert u -q --align16 --crop -o cut.out").code, 0);
+    EXPECT_EQ(read_bytes("scaled.out").size(), read_bytes("cut.out").size());
+    EXPECT_NE(read_bytes("scaled.out"), read_bytes("cut.out"));
+}
+
 }  // namespace
