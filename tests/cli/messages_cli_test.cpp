@@ -345,4 +345,37 @@ TEST_F(Messages, OptionsThatChangeNothingAreSaid) {
     EXPECT_NE(read_bytes("scaled.out"), read_bytes("cut.out"));
 }
 
+// Which chunks of a reel join: raw ones with cat, Y4M ones by --append of
+// each onto the first in order (a stream has one header); cat of Y4M
+// chunks is no stream of the whole.
+TEST_F(Messages, ChunksJoinIntoTheOutputOfOneRun) {
+    const std::string ranges[] = {"0-6", "7-13", "14-20"};
+    for (const std::string& range : ranges)
+        ASSERT_EQ(sh("{} convert s -q --frames " + range + " -o part_" + range + ".raw").code, 0);
+    ASSERT_EQ(sh("cat part_0-6.raw part_7-13.raw part_14-20.raw > joined.raw").code, 0);
+    EXPECT_EQ(read_bytes("joined.raw"), whole(0, 20));
+    // Wrapped once by ffmpeg, as the recipe does, and decoded back.
+    const std::string ff = FFMPEG_EXECUTABLE;
+    if (!ff.empty()) {
+        ASSERT_EQ(sh(ff + " -v error -f rawvideo -pixel_format yuv420p -video_size 16x8 "
+                          "-framerate 24 -i joined.raw -c:v ffv1 reel.mkv")
+                      .code,
+                  0);
+        ASSERT_EQ(sh(ff + " -v error -i reel.mkv -f rawvideo -pix_fmt yuv420p decoded.raw").code,
+                  0);
+        EXPECT_EQ(read_bytes("decoded.raw"), whole(0, 20));
+    }
+
+    for (const std::string& range : ranges) {
+        ASSERT_EQ(sh("{} convert s -q --frames " + range + " --append -o joined.y4m").code, 0);
+        ASSERT_EQ(sh("{} convert s -q --frames " + range + " -o part_" + range + ".y4m").code, 0);
+    }
+    const Bytes one_run = whole(0, 20, "--y4m");
+    EXPECT_EQ(read_bytes("joined.y4m"), one_run);
+    ASSERT_EQ(sh("cat part_0-6.y4m part_7-13.y4m part_14-20.y4m > cat.y4m").code, 0);
+    const Bytes cat = read_bytes("cat.y4m");
+    EXPECT_NE(cat, one_run);
+    EXPECT_EQ(count_of(std::string(cat.begin(), cat.end()), "YUV4MPEG2"), 3u);
+}
+
 }  // namespace
