@@ -6,8 +6,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "convert_report.h"
 #include "dpx2raw.h"
@@ -372,6 +374,64 @@ TEST(Report, EachEndingGivesItsMessagesSummaryAndExitCode) {
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(out.str(), c.out);
     }
+}
+
+// The writer's tally of a run, frame by frame: what each file holds, and
+// the warning each frame is worth, said once for each file.
+TEST(Report, TheTallyCountsEachFileAndWarnsOnceOfAnotherSize) {
+    const struct Step {
+        const char* name;
+        int32_t width, height;
+        std::string warning;  // before the frame is counted
+    } steps[] = {
+        {"a.raw", 16, 8, ""},
+        {"a.raw", 16, 8, ""},
+        {"a.raw", 8, 4,
+         "f gives 8x4, unlike the 16x8 of the first frame: the raw output a.raw now "
+         "mixes frame sizes; this is said once, for the first such frame"},
+        {"a.raw", 4, 2, ""},
+        {"b_8X4.raw", 8, 4,
+         "f gives 8x4, unlike the 16x8 of the first frame: it goes to b_8X4.raw "
+         "instead"},
+        {"b_8X4.raw", 8, 4, ""},
+        {"c.raw", 16, 8, ""},  // a new name at the first frame's size: nothing to say
+        {"-", 2, 2,
+         "f gives 2x2, unlike the 16x8 of the first frame: it goes to standard output "
+         "instead"},
+        {"b_8X4.raw", 2, 2,
+         "f gives 2x2, unlike the 8x4 of the first frame in b_8X4.raw: the raw "
+         "output b_8X4.raw now mixes frame sizes; this is said once, for the "
+         "first such frame"},
+    };
+    std::vector<dpxcli::OutputTally> outputs;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(dpxcli::size_warning(outputs, step.name, step.width, step.height, "f"),
+                  step.warning);
+        dpxcli::count_frame(outputs, step.name, step.width, step.height,
+                            uint64_t(step.width) * uint64_t(step.height));
+    }
+    const struct File {
+        const char* name;
+        long frames;
+        uint64_t bytes;
+        int32_t width, height;
+        bool mixed;
+    } files[] = {{"a.raw", 4, 128 + 128 + 32 + 8, 16, 8, true},
+                 {"b_8X4.raw", 3, 32 + 32 + 4, 8, 4, true},
+                 {"c.raw", 1, 128, 16, 8, false},
+                 {"-", 1, 4, 2, 2, false}};
+    ASSERT_EQ(outputs.size(), std::size(files));
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(outputs[i].name, files[i].name);
+        EXPECT_EQ(outputs[i].frames, files[i].frames);
+        EXPECT_EQ(outputs[i].bytes, files[i].bytes);
+        EXPECT_EQ(outputs[i].width, files[i].width);
+        EXPECT_EQ(outputs[i].height, files[i].height);
+        EXPECT_EQ(outputs[i].mixed_sizes, files[i].mixed);
+    }
+    EXPECT_EQ(dpxcli::total_bytes(outputs), 296u + 68u + 128u + 4u);
 }
 
 }  // namespace
