@@ -12,6 +12,7 @@
 #include "convert_frame.h"
 #include "frame_pool.h"
 #include "output.h"
+#include "output_names.h"
 #include "progress.h"
 #include "stop_signals.h"
 #include "y4m.h"
@@ -26,24 +27,24 @@ std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : output;
 }
 
-// The run's outputs and what went into them. With one name, it is opened
-// before the first frame and kept open to the end: a FIFO's reader then
-// sees one stream. With --size-suffix each name is opened when its first
-// frame is ready, so only files the run writes are created.
+// The run's outputs and what went into them. Every name is opened before
+// the first frame and kept open to the end: a FIFO's reader then sees one
+// stream, and a refusal comes before any frame is written. A file the run
+// created that gets no frame is removed again when it closes.
 class Writer {
 public:
     Writer(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s)
         : plan_(plan), o_(o), s_(s) {}
 
-    // Opens the one output; false when it cannot (said).
-    bool open_single() {
-        auto& out = outputs_[s_.output];
-        out = std::make_unique<Output>();
-        std::string error;
-        if (out->open(s_.output, error)) return true;
-        std::cerr << "dpx2raw convert: cannot open " << where_of(s_.output)
-                  << " for appending: " << error << '\n';
-        return false;
+    enum class Start { ready, refused, failed };
+
+    // Opens each name the run writes, once (said when it cannot).
+    Start open_outputs() {
+        for (const std::string& name : plan_.names) {
+            if (name.empty() || outputs_.count(name)) continue;
+            if (const Start st = open_one(name); st != Start::ready) return st;
+        }
+        return Start::ready;
     }
 
     // Puts frame i on its output; false when it stops the run.
@@ -84,18 +85,42 @@ private:
         return true;
     }
 
-    // The output for `name`, opened on its first frame; nullptr when it
-    // cannot be opened or emptied.
-    Output* output_for(const std::string& name, const fs::path& frame) {
-        auto& out = outputs_[name];
-        if (!out) {
-            out = std::make_unique<Output>();
-            std::string error;
-            if (!out->open(name, error)) {
-                fail(frame, FrameError::library(status_output_unopened));
-                return nullptr;
-            }
+    // Opens one name. With --size-suffix a name that cannot be opened
+    // fails its first frame instead, after the frames before it.
+    Start open_one(const std::string& name) {
+        auto out = std::make_unique<Output>();
+        std::string error;
+        const bool may_exist = o_.overwrite || o_.append || o_.resume;
+        switch (out->open(name, may_exist, error)) {
+            case OutputOpen::opened: break;
+            case OutputOpen::exists:
+                std::cerr << "dpx2raw convert: " << exists_refusal(name) << '\n';
+                return Start::refused;
+            case OutputOpen::terminal:
+                std::cerr << "dpx2raw convert: refusing to write raw video to the terminal " << name
+                          << ": name a file, or pipe -o - into a program\n";
+                return Start::refused;
+            case OutputOpen::failed:
+                if (!o_.size_suffix) {
+                    std::cerr << "dpx2raw convert: cannot open " << where_of(name)
+                              << " for appending: " << error << '\n';
+                    return Start::failed;
+                }
+                out.reset();
         }
+        outputs_[name] = std::move(out);
+        return Start::ready;
+    }
+
+    // The output for `name`, emptied first with -y; nullptr when it could
+    // not be opened or emptied.
+    Output* output_for(const std::string& name, const fs::path& frame) {
+        const auto it = outputs_.find(name);
+        if (it == outputs_.end() || !it->second) {
+            fail(frame, FrameError::library(status_output_unopened));
+            return nullptr;
+        }
+        auto& out = it->second;
         // -y starts a file afresh only when a frame is really written to
         // it: emptied, not deleted, so a symlink keeps pointing where it
         // did and a device or FIFO is simply written to.
@@ -202,7 +227,11 @@ std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, Ru
     catch_stop_signals();
     s.output = plan.target.u8string();
     Writer writer(plan, o, s);
-    if (!o.size_suffix && !writer.open_single()) return exit_frame_failed;
+    switch (writer.open_outputs()) {
+        case Writer::Start::ready: break;
+        case Writer::Start::refused: return exit_usage;
+        case Writer::Start::failed: return exit_frame_failed;
+    }
     ProgressBar bar(long(plan.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();
     if (!write_frames(plan, writer, bar)) return exit_frame_failed;

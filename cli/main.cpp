@@ -23,9 +23,10 @@ namespace {
 const char* const exit_codes =
     "Exit codes:\n"
     "  0  every frame was converted\n"
-    "  1  a frame failed (the frames before it stay in the output), or the output cannot be "
-    "opened\n"
-    "  2  usage error: a bad option, no input, a gap in the sequence, or an output that exists\n"
+    "  1  a frame failed (the frames before it stay in the output), the output cannot be "
+    "opened, or the reader of standard output went away\n"
+    "  2  usage error: a bad option, no input, a gap in the sequence, an output that exists, an "
+    "output that is a terminal, or an empty output name\n"
     "  130, 143  stopped by SIGINT or SIGTERM at a frame boundary; --resume continues";
 
 // "WxH" (or "WXH") as two non-negative 32-bit numbers.

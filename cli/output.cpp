@@ -17,20 +17,19 @@
 #include <fcntl.h>
 #endif
 
-#include "paths.h"
-
 namespace dpxcli {
 
 Output::~Output() {
+    if (!file_.file) return;
 #if defined(__linux__)
     // Cutting at the current length frees the reserved blocks past it.
-    if (file_ && reserved_) {
+    if (reserved_) {
         const int64_t n = length();
-        if (n >= 0 && ftruncate(fileno(file_), off_t(n)) != 0) {
+        if (n >= 0 && ftruncate(fileno(file_.file), off_t(n)) != 0) {
         }
     }
 #endif
-    if (file_ && owned_) std::fclose(file_);
+    if (owned_) close_output_file(path_, file_, !used_);
 }
 
 void Output::reserve(uint64_t bytes) {
@@ -38,48 +37,49 @@ void Output::reserve(uint64_t bytes) {
     const int64_t n = length();
     if (n < 0 || bytes == 0) return;
     // Best effort: a filesystem without it simply allocates as it writes.
-    if (fallocate(fileno(file_), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0)
+    if (fallocate(fileno(file_.file), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0)
         reserved_ = true;
 #else
     (void)bytes;
 #endif
 }
 
-bool Output::open(const std::string& path, std::string& error) {
+OutputOpen Output::open(const std::string& path, bool may_exist, std::string& error) {
     if (path == "-") {
-        file_ = stdout;
+        file_.file = stdout;
 #if defined(_WIN32)
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
     } else {
-        file_ = open_path(std::filesystem::u8path(path), "ab");
-        if (!file_) {
-            error = std::strerror(errno);
-            return false;
-        }
+        const OutputOpen got = open_output_file(path, may_exist, file_, error);
+        if (got != OutputOpen::opened) return got;
+        path_ = path;
         owned_ = true;
     }
     // Unbuffered: each frame goes out as one request, and nothing is left
     // pending that could land after a cut.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-    return true;
+    std::setvbuf(file_.file, nullptr, _IONBF, 0);
+    return OutputOpen::opened;
 }
 
 int64_t Output::length() const {
 #if defined(_WIN32)
     struct _stat64 st;
-    if (_fstat64(_fileno(file_), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
+    if (_fstat64(_fileno(file_.file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
     return int64_t(st.st_size);
 #else
     struct stat st;
-    if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (fstat(fileno(file_.file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
     return int64_t(st.st_size);
 #endif
 }
 
 Output::Wrote Output::write(const uint8_t* data, size_t n) {
     errno = 0;
-    if (n == 0 || std::fwrite(data, 1, n, file_) == n) return Wrote::whole;
+    if (n == 0 || std::fwrite(data, 1, n, file_.file) == n) {
+        used_ = true;
+        return Wrote::whole;
+    }
 #if !defined(_WIN32)
     if (errno == EPIPE) return Wrote::reader_gone;
 #else
@@ -89,12 +89,14 @@ Output::Wrote Output::write(const uint8_t* data, size_t n) {
 }
 
 bool Output::cut_to(int64_t length) {
-    std::clearerr(file_);
+    std::clearerr(file_.file);
+    used_ = used_ && length > 0;
 #if defined(_WIN32)
-    return _chsize_s(_fileno(file_), length) == 0 && _fseeki64(file_, length, SEEK_SET) == 0;
+    return _chsize_s(_fileno(file_.file), length) == 0 &&
+           _fseeki64(file_.file, length, SEEK_SET) == 0;
 #else
-    return ftruncate(fileno(file_), off_t(length)) == 0 &&
-           fseeko(file_, off_t(length), SEEK_SET) == 0;
+    return ftruncate(fileno(file_.file), off_t(length)) == 0 &&
+           fseeko(file_.file, off_t(length), SEEK_SET) == 0;
 #endif
 }
 

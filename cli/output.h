@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "output_file.h"
+
 namespace dpxcli {
 
 class Output {
@@ -16,10 +18,11 @@ public:
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // "-" is standard output. Opening a FIFO waits for its reader, as any
-    // writer does. On failure returns false with `error` set.
-    bool open(const std::string& path, std::string& error);
-    bool is_open() const { return file_ != nullptr; }
+    // "-" is standard output. Any other name is opened as open_output_file
+    // says: a new file unless `may_exist`, never a terminal, and a FIFO
+    // once its reader comes. `error` says why it failed.
+    OutputOpen open(const std::string& path, bool may_exist, std::string& error);
+    bool is_open() const { return file_.file != nullptr; }
 
     // The length of a regular file now; -1 for pipes, FIFOs and devices.
     int64_t length() const;
@@ -37,9 +40,13 @@ public:
     void reserve(uint64_t bytes);
 
 private:
-    std::FILE* file_ = nullptr;
+    OutputFile file_;
+    std::string path_;
     bool owned_ = false;
     bool reserved_ = false;
+    // A write went out whole since the file last held nothing: a file the
+    // run created is removed on closing unless this holds.
+    bool used_ = false;
 };
 
 // True when standard output is a terminal.

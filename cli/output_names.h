@@ -22,11 +22,15 @@ std::string suffixed_path(const std::string& path, int32_t width, int32_t height
 std::vector<std::string> output_names(const std::vector<std::filesystem::path>& frames,
                                       const ConvertOptions& options);
 
-// Every name is refused if it is a folder or an input frame, or if it
-// exists and neither -y, --append nor --resume says what to do with it.
-// Returns the refusal, or empty.
+// An empty output name is refused, and so is every name that is a folder
+// or an input frame, or that exists while neither -y, --append nor
+// --resume says what to do with it. Returns the refusal, or empty.
 std::string guard_output_names(const std::vector<std::string>& names,
                                const std::vector<std::filesystem::path>& frames,
                                const ConvertOptions& options);
+
+// The refusal of an output that exists, also when it appears between the
+// check and the run's exclusive creation of it.
+std::string exists_refusal(const std::string& name);
 
 }  // namespace dpxcli

@@ -285,7 +285,8 @@ TEST_F(Cli, SizeOptionsReachTheCallAsGiven) {
         const bool all_ok = d.statuses.back() == status_ok;
         EXPECT_EQ(r.code, all_ok ? 0 : 1) << r.err;
         const fs::path written = out_dir / fs::path(d.output).filename();
-        EXPECT_TRUE(fs::exists(written)) << written;
+        // The tool removes a new file that got no frame; a lone call leaves it empty.
+        EXPECT_EQ(fs::exists(written), !d.bytes.empty()) << written;
         EXPECT_EQ(read_bytes(written), d.bytes);
     }
 }
