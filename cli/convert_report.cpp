@@ -40,7 +40,9 @@ bool interrupted(const RunSummary& s, size_t total) {
     return s.stop_signal && !s.error && s.frames < long(total);
 }
 
-const char* stop_signal_name(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+const char* stop_signal_name(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
 
 // The status the JSON summary gives an error. A Y4M size change is the
 // library's size mismatch; a frame refused as not 10-bit RGB filled has no
@@ -167,6 +169,23 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
         << "\n";
 }
 
+// The last line of a run a stop signal ended: what the output holds, and
+// on a pipe what went out past the whole frames, which cannot be taken back.
+void say_interrupted(const ConvertPlan& plan, const RunSummary& s, size_t total,
+                     std::ostream& err) {
+    const std::string where = where_of(s.output);
+    err << "dpx2raw convert: interrupted (" << stop_signal_name(s.stop_signal) << ") after "
+        << s.frames << " of " << total << " frames; ";
+    if (s.part_frame_out)
+        err << where << " got them whole, then part of the next frame, which cannot be taken back";
+    else if (s.frames == 0)
+        err << "nothing was written to " << where;
+    else
+        err << where << " holds them whole";
+    if (!plan.to_stdout && !s.stream_output) err << "; run again with --resume to continue";
+    err << '\n';
+}
+
 }  // namespace
 
 int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummary& s,
@@ -178,10 +197,7 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
             << s.frames << " of " << total << " frames\n";
         code = exit_frame_failed;
     } else if (interrupted(s, total)) {
-        err << "dpx2raw convert: interrupted (" << stop_signal_name(s.stop_signal) << ") after "
-            << s.frames << " of " << total << " frames; " << where_of(s.output)
-            << " holds them whole"
-            << (plan.to_stdout ? std::string() : "; run again with --resume to continue") << '\n';
+        say_interrupted(plan, s, total, err);
         code = 128 + s.stop_signal;
     } else if (s.error) {
         say_failure(s, total, err);

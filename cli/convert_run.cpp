@@ -36,7 +36,7 @@ public:
     Writer(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s)
         : plan_(plan), o_(o), s_(s) {}
 
-    enum class Start { ready, refused, failed };
+    enum class Start { ready, refused, failed, interrupted };
 
     // Opens each name the run writes, once (said when it cannot).
     Start open_outputs() {
@@ -44,6 +44,8 @@ public:
             if (name.empty() || outputs_.count(name)) continue;
             if (const Start st = open_one(name); st != Start::ready) return st;
         }
+        const auto first = outputs_.find(s_.output);
+        s_.stream_output = first != outputs_.end() && first->second && first->second->length() < 0;
         return Start::ready;
     }
 
@@ -100,6 +102,9 @@ private:
                 std::cerr << "dpx2raw convert: refusing to write raw video to the terminal " << name
                           << ": name a file, or pipe -o - into a program\n";
                 return Start::refused;
+            case OutputOpen::interrupted:
+                s_.stream_output = true;  // only a FIFO waits for its reader
+                return Start::interrupted;
             case OutputOpen::failed:
                 if (!o_.size_suffix) {
                     std::cerr << "dpx2raw convert: cannot open " << where_of(name)
@@ -136,6 +141,7 @@ private:
     // Writes the frame (behind its Y4M framing) whole, or cuts it back.
     bool put(Output& out, size_t i, const FrameResult& r, FramePool& pool, ProgressBar& bar) {
         const int64_t length = out.length();
+        const uint64_t sent_before = out.bytes_out();
         Output::Wrote w = Output::Wrote::whole;
         uint64_t frame_size = r.size;
         if (plan_.y4m) {
@@ -149,6 +155,13 @@ private:
         }
         if (w == Output::Wrote::whole) w = out.write(r.data, size_t(r.size));
         pool.release(i);
+        // A reader that went away after a stop signal most likely had one
+        // too (Ctrl-C goes to the whole pipeline): the stop is the news.
+        if (w == Output::Wrote::interrupted || (w == Output::Wrote::reader_gone && stop_signal())) {
+            if (length >= 0) out.cut_to(length);  // a file keeps whole frames
+            s_.part_frame_out = length < 0 && out.bytes_out() > sent_before;
+            return false;
+        }
         if (w == Output::Wrote::reader_gone) {
             s_.reader_gone = true;
             return false;
@@ -224,13 +237,14 @@ std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
 
 std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s) {
     ignore_write_signals();
-    catch_stop_signals();
+    const StopSignalsCaught caught;
     s.output = plan.target.u8string();
     Writer writer(plan, o, s);
     switch (writer.open_outputs()) {
         case Writer::Start::ready: break;
         case Writer::Start::refused: return exit_usage;
         case Writer::Start::failed: return exit_frame_failed;
+        case Writer::Start::interrupted: s.stop_signal = stop_signal(); return std::nullopt;
     }
     ProgressBar bar(long(plan.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();

@@ -27,7 +27,11 @@ struct RunSummary {
     std::string failed_input;
     std::optional<FrameError> error;
     bool reader_gone = false;  // the reader of a pipe left
-    int stop_signal = 0;       // SIGINT or SIGTERM stopped the run
+    int stop_signal = 0;       // SIGINT, SIGTERM or SIGHUP stopped the run
+    // The output is a pipe, FIFO or device: what went out stays out.
+    bool stream_output = false;
+    // A stop signal cut a frame short on such an output: part of it went out.
+    bool part_frame_out = false;
 };
 
 // Cuts the partial frame --resume found and says what the output keeps.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "stop_signals.h"
+
 namespace dpxcli {
 
 FramePool::FramePool(size_t frames, FrameJob job, int jobs)
@@ -15,6 +17,9 @@ FramePool::FramePool(size_t frames, FrameJob job, int jobs)
         if (!out->open(error_)) return;
         outputs_.push_back(std::move(out));
     }
+    // The workers start with the stop signals blocked, so the kernel hands
+    // each one to the writer, and a write it is blocked in comes back.
+    const StopSignalsBlocked blocked;
     for (int k = 0; k < std::max(jobs, 1); ++k) workers_.emplace_back([this] { work(); });
 }
 

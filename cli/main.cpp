@@ -27,7 +27,8 @@ const char* const exit_codes =
     "opened, or the reader of standard output went away\n"
     "  2  usage error: a bad option, no input, a gap in the sequence, an output that exists, an "
     "output that is a terminal, or an empty output name\n"
-    "  130, 143  stopped by SIGINT or SIGTERM at a frame boundary; --resume continues";
+    "  129, 130, 143  stopped by SIGHUP, SIGINT or SIGTERM; a file keeps whole frames and "
+    "--resume continues";
 
 // "WxH" (or "WXH") as two non-negative 32-bit numbers.
 std::optional<std::pair<int32_t, int32_t>> parse_size(const std::string& text) {

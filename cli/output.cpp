@@ -17,6 +17,8 @@
 #include <fcntl.h>
 #endif
 
+#include "stop_signals.h"
+
 namespace dpxcli {
 
 Output::~Output() {
@@ -75,17 +77,31 @@ int64_t Output::length() const {
 }
 
 Output::Wrote Output::write(const uint8_t* data, size_t n) {
+#if defined(_WIN32)
     errno = 0;
-    if (n == 0 || std::fwrite(data, 1, n, file_.file) == n) {
-        used_ = true;
-        return Wrote::whole;
-    }
-#if !defined(_WIN32)
-    if (errno == EPIPE) return Wrote::reader_gone;
-#else
+    const size_t k = n == 0 ? 0 : std::fwrite(data, 1, n, file_.file);
+    bytes_out_ += k;
+    used_ = used_ || k == n;
+    if (k == n) return Wrote::whole;
     if (errno == EPIPE || errno == EINVAL) return Wrote::reader_gone;
-#endif
     return Wrote::short_write;
+#else
+    // Straight to the descriptor, so that a signal's interruption is seen
+    // here, between the pieces of a write a pipe takes in part.
+    const int fd = fileno(file_.file);
+    while (n > 0) {
+        if (stop_signal()) return Wrote::interrupted;
+        const ssize_t k = ::write(fd, data, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EPIPE) return Wrote::reader_gone;
+        if (k <= 0) return Wrote::short_write;
+        data += k;
+        n -= size_t(k);
+        bytes_out_ += uint64_t(k);
+    }
+    used_ = true;
+    return Wrote::whole;
+#endif
 }
 
 bool Output::cut_to(int64_t length) {
@@ -95,8 +111,10 @@ bool Output::cut_to(int64_t length) {
     return _chsize_s(_fileno(file_.file), length) == 0 &&
            _fseeki64(file_.file, length, SEEK_SET) == 0;
 #else
-    return ftruncate(fileno(file_.file), off_t(length)) == 0 &&
-           fseeko(file_.file, off_t(length), SEEK_SET) == 0;
+    int cut;
+    while ((cut = ftruncate(fileno(file_.file), off_t(length))) != 0 && errno == EINTR) {
+    }
+    return cut == 0 && fseeko(file_.file, off_t(length), SEEK_SET) == 0;
 #endif
 }
 

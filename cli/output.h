@@ -27,8 +27,13 @@ public:
     // The length of a regular file now; -1 for pipes, FIFOs and devices.
     int64_t length() const;
 
-    enum class Wrote { whole, short_write, reader_gone };
+    // All n bytes out, or why not. A call a stop signal cuts short gives
+    // `interrupted`; other signals' interruptions are carried on.
+    enum class Wrote { whole, short_write, reader_gone, interrupted };
     Wrote write(const uint8_t* data, size_t n);
+
+    // The bytes write() has got out so far, whole frames or not.
+    uint64_t bytes_out() const { return bytes_out_; }
 
     // Cuts a regular file back to `length` (a frame that did not fit, or 0
     // to start afresh); the next write lands there.
@@ -47,6 +52,7 @@ private:
     // A write went out whole since the file last held nothing: a file the
     // run created is removed on closing unless this holds.
     bool used_ = false;
+    uint64_t bytes_out_ = 0;
 };
 
 // True when standard output is a terminal.

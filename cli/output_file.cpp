@@ -15,6 +15,8 @@
 #include <unistd.h>
 #endif
 
+#include "stop_signals.h"
+
 namespace dpxcli {
 
 namespace {
@@ -41,7 +43,13 @@ int open_new_or_existing(const std::string& path, bool may_exist, bool& created)
 
 #else
 
-int open_fd(const std::string& path, int flags) { return ::open(path.c_str(), flags, 0666); }
+// One open, carried on after a signal that is not a stop.
+int open_fd(const std::string& path, int flags) {
+    for (;;) {
+        const int fd = ::open(path.c_str(), flags, 0666);
+        if (fd >= 0 || errno != EINTR || stop_signal()) return fd;
+    }
+}
 
 bool dangling_link(const std::string& path) {
     struct stat st;
@@ -80,6 +88,7 @@ OutputOpen open_output_file(const std::string& path, bool may_exist, OutputFile&
     const int fd = open_new_or_existing(path, may_exist, out.created);
     if (fd < 0) {
         if (errno == EEXIST) return OutputOpen::exists;
+        if (errno == EINTR) return OutputOpen::interrupted;
         error = std::strerror(errno);
         return OutputOpen::failed;
     }

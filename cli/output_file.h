@@ -9,7 +9,7 @@
 
 namespace dpxcli {
 
-enum class OutputOpen { opened, exists, terminal, failed };
+enum class OutputOpen { opened, exists, terminal, interrupted, failed };
 
 struct OutputFile {
     std::FILE* file = nullptr;  // appending, close-on-exec
@@ -18,7 +18,8 @@ struct OutputFile {
 
 // Opens `path` for appending. Unless `may_exist`, the file must be new: a
 // name that is there already gives `exists`, however late it appeared.
-// A FIFO's open waits for its reader. `error` says why for `failed`.
+// A FIFO's open waits for its reader, unless a stop signal comes first
+// (`interrupted`). `error` says why for `failed`.
 OutputOpen open_output_file(const std::string& path, bool may_exist, OutputFile& out,
                             std::string& error);
 

@@ -1,15 +1,45 @@
 #pragma once
-// SIGINT and SIGTERM end a run at a frame boundary instead of mid-write:
-// the handler only notes the signal, and the writer looks between frames.
+// SIGINT, SIGTERM and SIGHUP end a run with its frames whole: the handler
+// only notes the signal, and the writer looks between frames and whenever
+// a call it is blocked in (a write to a stalled pipe, the open of a FIFO
+// with no reader yet) comes back interrupted. The handlers do not restart
+// interrupted calls, and the workers block the signals, so the kernel
+// hands them to the writer and its blocked call returns.
 
 #include <csignal>
 
 namespace dpxcli {
 
-// Installs the handlers and forgets any earlier signal.
-void catch_stop_signals();
+// The stop signals caught for a run's writes, any earlier one forgotten.
+// A stop signal that is ignored when the tool starts (nohup, a background
+// job of a script) stays ignored. Once the writes are over, a later stop
+// signal is still noted, but no longer cuts a call short, so the report's
+// lines go out whole.
+class StopSignalsCaught {
+public:
+    StopSignalsCaught();
+    ~StopSignalsCaught();
+    StopSignalsCaught(const StopSignalsCaught&) = delete;
+    StopSignalsCaught& operator=(const StopSignalsCaught&) = delete;
+};
 
 // The signal that asked the run to stop, or 0.
 const volatile std::sig_atomic_t& stop_signal();
+
+// The stop signals blocked in the calling thread while it lives: threads
+// started meanwhile keep that mask, so they never take a stop signal.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(const StopSignalsBlocked&) = delete;
+    StopSignalsBlocked& operator=(const StopSignalsBlocked&) = delete;
+
+private:
+#if !defined(_WIN32)
+    sigset_t old_;
+    bool blocked_ = false;
+#endif
+};
 
 }  // namespace dpxcli

@@ -1,0 +1,331 @@
+// The tool stopped by a signal, a row per situation: a writer blocked on a
+// pipe or FIFO whose reader never reads, or on the open of a FIFO nobody
+// reads yet, ends promptly with 128 + the signal and a last line that says
+// what went out; Ctrl-C on a whole pipeline is told as the interrupt, not
+// as a reader gone; SIGHUP stops a run like SIGTERM, frames whole; and a
+// stop signal the parent ignores stays ignored.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "cli_util.h"
+#include "spawn_util.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using clitest::Bytes;
+
+namespace {
+
+using namespace std::chrono_literals;
+using clitest::code_of;
+using clitest::poll_until;
+using clitest::q;
+using clitest::read_bytes;
+using clitest::spawn_tool;
+using clitest::syscall_of;
+using clitest::wait_for;
+
+bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+std::string text_of(const fs::path& p) {
+    const Bytes b = read_bytes(p);
+    return {b.begin(), b.end()};
+}
+
+const char* name_of(int signo) {
+    return signo == SIGINT ? "SIGINT" : signo == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+class Signals : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "dpx2raw_signals_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl;
+        fs::create_directories(dir / "tmp");
+        // The tool's temporary place: it must stay empty whatever ends a run.
+        if (const char* t = getenv("TMPDIR")) old_tmpdir = t;
+        setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (old_tmpdir)
+            setenv("TMPDIR", old_tmpdir->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    // A sample sequence and its whole output as I420, from an undisturbed run.
+    void make_sequence(int frames, const std::string& size) {
+        const std::string tool = q(DPX2RAW_CLI);
+        ASSERT_EQ(std::system((tool + " sample " + q(dir / "s") + " -q --frames " +
+                               std::to_string(frames) + " --size " + size)
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(
+            std::system(
+                (tool + " convert " + q(dir / "s") + " -q -o " + q(dir / "whole.raw")).c_str()),
+            0);
+        whole = read_bytes(dir / "whole.raw");
+    }
+    std::string err_file() const { return (dir / "err.txt").string(); }
+    fs::path dir;
+    Bytes whole;
+    std::optional<std::string> old_tmpdir;
+};
+
+// 40 frames of 128 x 96 as I420 (18432 bytes each): a pipe of 64 KiB holds
+// three and part of the fourth, so a writer whose reader never reads
+// blocks inside a frame.
+constexpr int stall_frames = 40;
+constexpr size_t stall_frame_bytes = 128 * 96 * 3 / 2;
+
+enum class Stall { pipe, fifo, fifo_unopened };
+
+struct StallCase {
+    const char* name;
+    Stall where;
+    int signo;
+};
+
+const StallCase stall_cases[] = {
+    {"TermOnAStalledPipe", Stall::pipe, SIGTERM},
+    {"IntOnAStalledPipe", Stall::pipe, SIGINT},
+    {"HupOnAStalledPipe", Stall::pipe, SIGHUP},
+    {"TermOnAStalledFifo", Stall::fifo, SIGTERM},
+    {"TermWhileAFifoWaitsForItsReader", Stall::fifo_unopened, SIGTERM},
+    {"IntWhileAFifoWaitsForItsReader", Stall::fifo_unopened, SIGINT},
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+
+class Stalled : public Signals, public ::testing::WithParamInterface<StallCase> {};
+
+// Everything the pipe holds, once its writer has gone.
+Bytes drain(int fd) {
+    Bytes got;
+    uint8_t buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) got.insert(got.end(), buf, buf + n);
+    return got;
+}
+
+TEST_P(Stalled, EndsPromptlySayingWhatWentOut) {
+    const StallCase& c = GetParam();
+    make_sequence(stall_frames, "128x96");
+    const fs::path fifo = dir / "out.fifo";
+    int fds[2] = {-1, -1};
+    std::vector<std::string> args = {"convert", (dir / "s").string(), "-q", "-j", "2", "-o"};
+    if (c.where == Stall::pipe) {
+        ASSERT_EQ(pipe(fds), 0);
+        args.push_back("-");
+    } else {
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        args.insert(args.end(), {fifo.string(), "-y"});
+        // The reader opens its end and never reads.
+        if (c.where == Stall::fifo) fds[0] = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    const std::string out = (dir / "out.txt").string(), err = err_file();
+    const pid_t pid = spawn_tool(args, [&] {
+        clitest::to_files(out, err);
+        if (c.where == Stall::pipe) {
+            close(fds[0]);
+            clitest::move_fd(fds[1], 1);
+        }
+    });
+    if (fds[1] >= 0) close(fds[1]);
+    // The writer is the main thread: wait until it sits in the call that blocks.
+    const long blocking = c.where == Stall::fifo_unopened ? SYS_openat : SYS_write;
+    const bool blocked = poll_until([&] { return syscall_of(pid) == blocking; }, 30s);
+    if (!blocked) {
+        kill(pid, SIGKILL);
+        int st;
+        waitpid(pid, &st, 0);
+        if (fds[0] >= 0) close(fds[0]);
+        GTEST_SKIP() << "/proc/" << pid << "/syscall never showed the blocking call";
+    }
+    const auto sent = clitest::Clock::now();
+    kill(pid, c.signo);
+    int status = 0;
+    ASSERT_TRUE(wait_for(pid, 30s, status)) << "still running 30 s after " << name_of(c.signo);
+    EXPECT_LT(clitest::Clock::now() - sent, 5s);
+    EXPECT_EQ(code_of(status), 128 + c.signo);
+
+    Bytes got;
+    if (fds[0] >= 0) {
+        fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) & ~O_NONBLOCK);
+        got = drain(fds[0]);
+        close(fds[0]);
+    }
+    ASSERT_LE(got.size(), whole.size());
+    EXPECT_TRUE(got == Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(got.size())))
+        << "what went out is not the start of the whole run";
+    const size_t frames = got.size() / stall_frame_bytes;
+    const bool part = got.size() % stall_frame_bytes != 0;
+    if (c.where != Stall::fifo_unopened) {
+        EXPECT_GT(got.size(), 0u) << "the writer never blocked on a full pipe";
+    }
+    const std::string where = c.where == Stall::pipe ? "standard output" : fifo.string();
+    const std::string line = "dpx2raw convert: interrupted (" + std::string(name_of(c.signo)) +
+                             ") after " + std::to_string(frames) + " of " +
+                             std::to_string(stall_frames) + " frames; " +
+                             (part ? where +
+                                         " got them whole, then part of the next frame, "
+                                         "which cannot be taken back"
+                              : frames ? where + " holds them whole"
+                                       : "nothing was written to " + where) +
+                             "\n";
+    EXPECT_EQ(text_of(err), line);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Stalled, ::testing::ValuesIn(stall_cases),
+                         [](const ::testing::TestParamInfo<StallCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// Ctrl-C at a terminal signals the whole pipeline: the reader dies of it and
+// the tool's write fails or is cut short. The interrupt came first, so it is
+// what the tool tells; a reader that leaves on its own is still "went away".
+TEST_F(Signals, CtrlCOnAPipelineIsTheInterruptAndNotAReaderGone) {
+    make_sequence(stall_frames, "128x96");
+    const struct {
+        const char* what;
+        const char* reader;  // what reads the tool's standard output
+        bool interrupt;      // SIGINT to the pipeline's process group
+        int code;
+        const char* message;
+    } cases[] = {
+        {"a reader that stalls, then both get SIGINT", "head -c 20000 >/dev/null; sleep 60", true,
+         130, "dpx2raw convert: interrupted (SIGINT) after "},
+        {"a reader that leaves by itself", "head -c 20000 >/dev/null", false, 1,
+         "dpx2raw convert: the reader of standard output went away after "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t reader = fork();
+        if (reader == 0) {
+            setpgid(0, 0);
+            close(fds[1]);
+            clitest::move_fd(fds[0], 0);
+            execl("/bin/sh", "sh", "-c", c.reader, static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setpgid(reader, reader);
+        const std::string out = (dir / "out.txt").string(), err = err_file();
+        const pid_t tool =
+            spawn_tool({"convert", (dir / "s").string(), "-q", "-j", "2", "-o", "-"}, [&] {
+                setpgid(0, reader);
+                clitest::to_files(out, err);
+                close(fds[0]);
+                clitest::move_fd(fds[1], 1);
+            });
+        setpgid(tool, reader);
+        close(fds[0]);
+        close(fds[1]);
+        int status = 0;
+        if (c.interrupt) {
+            ASSERT_TRUE(poll_until([&] { return syscall_of(tool) == SYS_write; }, 30s));
+            kill(-reader, SIGINT);
+        }
+        ASSERT_TRUE(wait_for(tool, 30s, status));
+        EXPECT_EQ(code_of(status), c.code);
+        EXPECT_TRUE(has(text_of(err), c.message)) << text_of(err);
+        kill(-reader, SIGKILL);
+        int reader_status;
+        waitpid(reader, &reader_status, 0);
+    }
+}
+
+// Runs into a regular file, stopped mid-run: the tool is frozen once its
+// output holds a frame, sent the signal and let go, so the signal lands
+// inside the run whatever the machine's load.
+struct FileCase {
+    const char* name;
+    int ignored;  // set to "ignore" before the tool starts (nohup, `&` in a script), or 0
+    int signo;
+    int code;  // 0: the signal changes nothing, the run ends whole
+};
+
+const FileCase file_cases[] = {
+    {"HupStopsLikeTerm", 0, SIGHUP, 128 + SIGHUP},
+    {"HupIgnoredByNohupStaysIgnored", SIGHUP, SIGHUP, 0},
+    {"IntIgnoredByTheParentStaysIgnored", SIGINT, SIGINT, 0},
+    {"TermStillStopsWhenIntIsIgnored", SIGINT, SIGTERM, 128 + SIGTERM},
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
+class IntoAFile : public Signals, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(IntoAFile, StopsWithWholeFramesThatResumeCompletes) {
+    const FileCase& c = GetParam();
+    constexpr int frames = 60;
+    constexpr uint64_t frame = 320 * 180 * 3 / 2;
+    make_sequence(frames, "320x180");
+    const fs::path out = dir / "cut.raw";
+    const std::string err = err_file(), stdout_file = (dir / "out.txt").string();
+    int status = 0;
+    bool landed = false;
+    // A run may end before it is frozen; it is then run again.
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        fs::remove(out);
+        const pid_t pid =
+            spawn_tool({"convert", (dir / "s").string(), "-q", "-j", "1", "-o", out.string()}, [&] {
+                clitest::to_files(stdout_file, err);
+                if (c.ignored) signal(c.ignored, SIG_IGN);
+            });
+        std::error_code ec;
+        poll_until([&] { return fs::file_size(out, ec) >= frame && !ec; }, 30s);
+        kill(pid, SIGSTOP);
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        landed = WIFSTOPPED(status);
+        if (landed) {
+            kill(pid, c.signo);
+            kill(pid, SIGCONT);
+            ASSERT_TRUE(wait_for(pid, 30s, status));
+        }
+    }
+    ASSERT_TRUE(landed) << "every run ended before it could be stopped";
+    EXPECT_EQ(code_of(status), c.code) << text_of(err);
+    const Bytes got = read_bytes(out);
+    if (c.code == 0) {
+        EXPECT_EQ(got, whole);
+        return;
+    }
+    EXPECT_EQ(got.size() % frame, 0u) << "whole frames only";
+    EXPECT_LT(got.size(), whole.size());
+    EXPECT_EQ(text_of(err), "dpx2raw convert: interrupted (" + std::string(name_of(c.signo)) +
+                                ") after " + std::to_string(got.size() / frame) + " of " +
+                                std::to_string(frames) + " frames; " + out.string() +
+                                " holds them whole; run again with --resume to continue\n");
+    const std::string resume =
+        q(DPX2RAW_CLI) + " convert " + q(dir / "s") + " -q --resume -o " + q(out) + " 2>" + q(err);
+    EXPECT_EQ(std::system(resume.c_str()), 0) << text_of(err);
+    EXPECT_TRUE(read_bytes(out) == whole) << "the resumed output is not the whole run";
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, IntoAFile, ::testing::ValuesIn(file_cases),
+                         [](const ::testing::TestParamInfo<FileCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
