@@ -3,16 +3,29 @@
 // then each frame's bytes behind a frame mark.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace dpxcli {
 
+// What every stream starts with.
+constexpr std::string_view y4m_magic = "YUV4MPEG2";
 // Before every frame of a stream.
 constexpr std::string_view y4m_frame_mark = "FRAME\n";
+
+// A rate ("25", "0025", "50/2", "24000/1001"; `separator` ':' reads a
+// header's "50:2") as N:D in lowest terms, as a header writes it; nullopt
+// when it is not two positive whole numbers.
+std::optional<std::string> y4m_rate(std::string_view rate, char separator = '/');
 
 // The stream header for frames of that size and layout at `fps` ("24" or
 // "24000/1001"), with its newline.
 std::string y4m_header(int32_t width, int32_t height, const std::string& fps, int32_t format);
+
+// Whether two header lines (without their newline) describe the same
+// stream: the sides and the rate by value (W0064 is W64, F50:2 is F25:1),
+// the other fields as text, in any order.
+bool same_y4m_header(std::string_view a, std::string_view b);
 
 }  // namespace dpxcli
