@@ -1,6 +1,7 @@
 #include "convert_plan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <system_error>
 
@@ -31,6 +32,14 @@ std::string check_options(const ConvertOptions& o, const ConvertPlan& p, bool st
     if (o.resume && (p.to_stdout || o.overwrite))
         return "--resume continues a file, so it goes with neither -o - nor -y";
     return {};
+}
+
+// "clip.y4m" or "CLIP.Y4M": the name asks for a Y4M stream.
+bool is_y4m_name(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".y4m";
 }
 
 // Each worker's frame goes to its private output: the suffix is the tool's
@@ -104,7 +113,7 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     // A name for the file standard output already writes to (/dev/stdout,
     // /proc/self/fd/1 ...) is standard output too.
     p.to_stdout = o.output == "-" || is_stdout_file(o.output);
-    p.y4m = o.y4m || (o.output.size() > 4 && o.output.substr(o.output.size() - 4) == ".y4m");
+    p.y4m = o.y4m || is_y4m_name(o.output);
     if (std::string error = check_options(o, p, context.stdout_is_terminal); !error.empty())
         return refused(std::move(p), error);
     p.inferred = seq.inferred;
