@@ -31,6 +31,10 @@ std::string check_options(const ConvertOptions& o, const ConvertPlan& p, bool st
         return "Y4M carries YCbCr only: use -f yuv420 or -f yuv444 with --y4m";
     if (o.resume && (p.to_stdout || o.overwrite))
         return "--resume continues a file, so it goes with neither -o - nor -y";
+    // --append keeps whatever the file holds; --resume keeps only this
+    // run's frames and converts the rest: each alone says what is meant.
+    if (o.resume && o.append)
+        return "--resume and --append continue a file in two different ways: use one of them";
     return {};
 }
 
