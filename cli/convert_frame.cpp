@@ -1,5 +1,6 @@
 #include "convert_frame.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,14 +37,14 @@ FrameResult convert_frame(const std::filesystem::path& frame, const ConvertReque
     return r;
 }
 
-std::optional<FrameShape> probe_frame(const std::filesystem::path& frame,
-                                      const ConvertRequest& request) {
-    PrivateOutput out;
+std::optional<ProbedFrame> probe_frame(const std::filesystem::path& frame,
+                                       const ConvertRequest& request) {
+    auto out = std::make_shared<PrivateOutput>();
     std::string error;
-    if (!out.open(error)) return std::nullopt;
-    const FrameResult r = convert_frame(frame, request, out);
+    if (!out->open(error)) return std::nullopt;
+    const FrameResult r = convert_frame(frame, request, *out);
     if (r.error) return std::nullopt;
-    return FrameShape{r.size, r.width, r.height};
+    return ProbedFrame{FrameShape{r.size, r.width, r.height}, r.data, std::move(out)};
 }
 
 }  // namespace dpxcli

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "frame_result.h"
@@ -23,9 +24,17 @@ struct ConvertRequest {
 FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,
                           PrivateOutput& out);
 
-// The shape of `frame` as `request` writes it, learnt by converting it once
-// into a private output of its own; nullopt when it does not convert.
-std::optional<FrameShape> probe_frame(const std::filesystem::path& frame,
-                                      const ConvertRequest& request);
+// A frame as a run writes it, converted once: its shape and its bytes,
+// which stay valid as long as `owner` lives.
+struct ProbedFrame {
+    FrameShape shape;
+    const uint8_t* data = nullptr;  // shape.bytes of them
+    std::shared_ptr<const void> owner;
+};
+
+// `frame` as `request` writes it, converted into a private output of its
+// own; nullopt when it does not convert.
+std::optional<ProbedFrame> probe_frame(const std::filesystem::path& frame,
+                                       const ConvertRequest& request);
 
 }  // namespace dpxcli

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <system_error>
 
 #include "common/output_format.h"
 #include "info.h"
 #include "jobs.h"
 #include "output.h"
 #include "output_names.h"
+#include "resume_plan.h"
 #include "sequence.h"
-#include "y4m.h"
 
 namespace dpxcli {
 
@@ -58,35 +57,6 @@ ConvertRequest request_of(const ConvertOptions& o, int32_t format) {
     return request;
 }
 
-// Resuming: the frames already there, counted from this run's frame size
-// (which the first frame settles), are skipped. Returns the error, or empty.
-std::string plan_resume(ConvertPlan& p, const ConvertOptions& o, const PlanContext& context) {
-    std::error_code ec;
-    if (!o.resume || p.target.empty() || !fs::exists(p.target, ec)) return {};
-    // The layout check applies whatever --any-dpx says: a refused first
-    // frame settles no frame size.
-    ConvertRequest probe = p.request;
-    probe.check_layout = true;
-    const fs::path& first = p.frames.front();
-    const auto shape = context.probe(first, probe);
-    if (!shape)
-        return "--resume: cannot convert the first frame " + first.u8string() +
-               " to learn the frame size";
-    const std::string head =
-        p.y4m ? y4m_header(shape->width, shape->height, o.fps, p.layout.value) : "";
-    ResumePoint at;
-    if (const std::string error = find_resume_point(p.target, *shape, head, at); !error.empty())
-        return "--resume: " + error;
-    if (at.frames > p.frames.size())
-        return "--resume: " + p.target.u8string() + " holds " + std::to_string(at.frames) +
-               " frames, more than the " + std::to_string(p.frames.size()) +
-               " selected: it is not this run's output";
-    p.frames.erase(p.frames.begin(), p.frames.begin() + std::ptrdiff_t(at.frames));
-    p.names.erase(p.names.begin(), p.names.begin() + std::ptrdiff_t(at.frames));
-    p.resume = at;
-    return {};
-}
-
 // The workers, sized from the first frame left: its file, and its output
 // at the requested size or its own.
 int plan_jobs(const ConvertPlan& p, const ConvertOptions& o, unsigned cores) {
@@ -129,10 +99,16 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
         if (std::string error = guard_output_names(p.names, p.frames, o); !error.empty())
             return refused(std::move(p), error);
     p.request = request_of(o, p.layout.value);
-    if (std::string error = plan_resume(p, o, context); !error.empty())
+    if (std::string error = plan_existing_outputs(p, o, context); !error.empty())
         return refused(std::move(p), error);
     if (!p.frames.empty()) p.jobs = plan_jobs(p, o, context.cores);
     return p;
+}
+
+size_t resumed_frames(const ConvertPlan& plan) {
+    size_t n = 0;
+    for (const ResumePoint& at : plan.resume) n += at.frames;
+    return n;
 }
 
 }  // namespace dpxcli

@@ -22,9 +22,9 @@ namespace dpxcli {
 struct PlanContext {
     bool stdout_is_terminal = false;
     unsigned cores = 1;  // 0 when unknown
-    // The first frame's shape as the run would write it, which --resume
-    // counts the existing frames in; nullopt when it does not convert.
-    std::function<std::optional<FrameShape>(const std::filesystem::path&, const ConvertRequest&)>
+    // A frame as the run would write it, which --resume compares an existing
+    // output with and counts its frames in; nullopt when it does not convert.
+    std::function<std::optional<ProbedFrame>(const std::filesystem::path&, const ConvertRequest&)>
         probe;
 };
 
@@ -45,12 +45,16 @@ struct ConvertPlan {
     bool y4m = false;
     Layout layout = layout_of("yuv420");
     ConvertRequest request;
-    // With --resume and an existing output: the frames it already holds,
-    // no longer in `frames`, and the partial frame the run cuts first.
-    std::optional<ResumePoint> resume;
+    // With --resume: for each output that exists, in the order of their
+    // first frames, the frames it already holds (no longer in `frames`) and
+    // the partial frame the run cuts first.
+    std::vector<ResumePoint> resume;
     int jobs = 0;  // 0 when no frame is left to convert
 };
 
 ConvertPlan plan_convert(const ConvertOptions& options, const PlanContext& context);
+
+// The frames --resume found already there, in all the plan's outputs.
+size_t resumed_frames(const ConvertPlan& plan);
 
 }  // namespace dpxcli

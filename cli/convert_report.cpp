@@ -33,9 +33,6 @@ std::string view_or_none(const OutputTally& t, const Layout& layout) {
 
 double fps_of(const RunSummary& s) { return s.seconds > 0 ? double(s.frames) / s.seconds : 0; }
 
-// The frames --resume found already there, which this run did not write.
-size_t frames_kept(const ConvertPlan& plan) { return plan.resume ? plan.resume->frames : 0; }
-
 bool interrupted(const RunSummary& s, size_t total) {
     return s.stop_signal && !s.error && s.frames < long(total);
 }
@@ -91,7 +88,7 @@ void print_json(const ConvertPlan& plan, const RunSummary& s, const std::string&
         {"view_command", s.outputs.empty() ? "" : view_or_none(s.outputs.front(), layout)},
         {"outputs", outputs_json(s, layout)},
         {"mixed_sizes", mixed},
-        {"resumed_frames", frames_kept(plan)},
+        {"resumed_frames", resumed_frames(plan)},
     };
     if (s.error) {
         const int32_t status = summary_status(*s.error);
@@ -202,7 +199,8 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
     } else if (s.error) {
         say_failure(s, total, err);
         const bool refused = s.error->kind == FrameError::Kind::not_rgb10;
-        code = refused && s.frames == 0 && frames_kept(plan) == 0 ? exit_usage : exit_frame_failed;
+        code =
+            refused && s.frames == 0 && resumed_frames(plan) == 0 ? exit_usage : exit_frame_failed;
     }
     if (o.json)
         print_json(plan, s, o.format, out);

@@ -214,24 +214,24 @@ bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
 }  // namespace
 
 std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
-    if (!plan.resume) return std::nullopt;
-    const ResumePoint& at = *plan.resume;
-    const std::string target = plan.target.u8string();
-    if (at.cut > 0) {
-        std::error_code ec;
-        fs::resize_file(plan.target, at.keep, ec);
-        if (ec) {
-            std::cerr << "dpx2raw convert: --resume: cannot cut " << target << ": " << ec.message()
-                      << '\n';
-            return exit_usage;
+    for (const ResumePoint& at : plan.resume) {
+        if (at.cut > 0) {
+            std::error_code ec;
+            fs::resize_file(fs::u8path(at.name), at.keep, ec);
+            if (ec) {
+                std::cerr << "dpx2raw convert: --resume: cannot cut " << at.name << ": "
+                          << ec.message() << '\n';
+                return exit_usage;
+            }
+            std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut
+                      << " bytes from " << at.name << '\n';
         }
-        std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut
-                  << " bytes from " << target << '\n';
+        const auto left = std::count(plan.names.begin(), plan.names.end(), at.name);
+        if (!quiet)
+            std::cerr << "dpx2raw convert: --resume: " << at.frames << " of "
+                      << at.frames + size_t(left) << " frames are already in " << at.name << "\n";
     }
-    if (!quiet)
-        std::cerr << "dpx2raw convert: --resume: " << at.frames << " of "
-                  << at.frames + plan.frames.size() << " frames are already in " << target << "\n";
-    if (plan.frames.empty()) return exit_ok;
+    if (!plan.resume.empty() && plan.frames.empty()) return exit_ok;
     return std::nullopt;
 }
 

@@ -117,7 +117,7 @@ TEST_F(ConvertFrame, ConvertedFramesAreTheLibrarysBytesAndRefusalsSayWhy) {
     }
 }
 
-TEST_F(ConvertFrame, TheProbeGivesTheShapeOfTheFrameAsWritten) {
+TEST_F(ConvertFrame, TheProbeGivesTheShapeAndBytesOfTheFrameAsWritten) {
     const struct Case {
         const char* what;
         const char* frame;
@@ -142,12 +142,17 @@ TEST_F(ConvertFrame, TheProbeGivesTheShapeOfTheFrameAsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto shape = dpxcli::probe_frame(clitest::path_in(root, c.frame), c.request);
-        ASSERT_EQ(shape.has_value(), c.shape.has_value());
-        if (!shape) continue;
-        EXPECT_EQ(shape->bytes, c.shape->bytes);
-        EXPECT_EQ(shape->width, c.shape->width);
-        EXPECT_EQ(shape->height, c.shape->height);
+        const fs::path frame = clitest::path_in(root, c.frame);
+        const auto probed = dpxcli::probe_frame(frame, c.request);
+        ASSERT_EQ(probed.has_value(), c.shape.has_value());
+        if (!probed) continue;
+        EXPECT_EQ(probed->shape.bytes, c.shape->bytes);
+        EXPECT_EQ(probed->shape.width, c.shape->width);
+        EXPECT_EQ(probed->shape.height, c.shape->height);
+        // The bytes a run compares an existing output with are the library's.
+        const Bytes want = direct(frame, c.request, root / "direct.raw");
+        ASSERT_EQ(probed->shape.bytes, want.size());
+        EXPECT_EQ(Bytes(probed->data, probed->data + probed->shape.bytes), want);
     }
 }
 

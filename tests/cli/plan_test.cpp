@@ -1,6 +1,8 @@
 // The plan of a convert run, built from options and a folder of frames
 // without converting or writing anything: the frames, the names they go
-// to, the guards on those names, where --resume picks up, and the workers.
+// to, the guards on those names, the options that cannot go together, and
+// the workers. What --resume and --append make of existing outputs is in
+// resume_plan_test.
 
 #include <gtest/gtest.h>
 
@@ -11,43 +13,27 @@
 #include <string>
 #include <vector>
 
-#include "common/output_format.h"
 #include "convert_plan.h"
 #include "dpx2raw.h"
-#include "info.h"
+#include "fake_frames.h"
+#include "plan_cases.h"
 #include "plan_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using clitest::both;
+using clitest::Change;
+using clitest::file_of;
+using clitest::files_in;
+using clitest::in_dir;
+using clitest::inputs;
+using clitest::output;
 using clitest::path_in;
+using clitest::set;
 using dpxcli::ConvertOptions;
 using dpxcli::ConvertPlan;
 using dpxcli::ConvertRequest;
-using dpxcli::FrameShape;
-using dpxcli::ResumePoint;
-
-constexpr uint64_t frame_16x8 = 16 * 8 + 2 * 8 * 4;  // I420
-const std::string head_16x8 = "YUV4MPEG2 W16 H8 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED\n";
-
-void write_size(const fs::path& p, size_t bytes) {
-    dpxtest::write_bytes(p.string(), std::vector<uint8_t>(bytes, 7));
-}
-
-void write_text(const fs::path& p, const std::string& s) {
-    dpxtest::write_bytes(p.string(), std::vector<uint8_t>(s.begin(), s.end()));
-}
-
-// "{a/b}" in a message is the path a/b inside dir.
-std::string in_dir(const fs::path& dir, std::string text) {
-    for (size_t at; (at = text.find('{')) != std::string::npos;) {
-        const size_t end = text.find('}', at);
-        text.replace(at, end + 1 - at, path_in(dir, text.substr(at + 1, end - at - 1)).u8string());
-    }
-    return text;
-}
-
-using Change = std::function<void(ConvertOptions&, const fs::path& dir)>;
 
 struct Case {
     const char* what;
@@ -59,41 +45,9 @@ struct Case {
     std::string error = "";
     std::vector<std::string> frames = {};
     std::vector<std::string> names = {};  // "-" is standard output, "" no name
-    std::optional<ResumePoint> resume = std::nullopt;
     int jobs = 0;
     bool y4m = false;
 };
-
-// Option changes that need no path, paths inside the case's folder, and both.
-Change set(std::function<void(ConvertOptions&)> f) {
-    return [f](ConvertOptions& o, const fs::path&) { f(o); };
-}
-Change inputs(std::vector<std::string> names) {
-    return [names](ConvertOptions& o, const fs::path& dir) {
-        o.inputs.clear();
-        for (const std::string& n : names) o.inputs.push_back(path_in(dir, n).u8string());
-    };
-}
-Change output(std::string name) {
-    return [name](ConvertOptions& o, const fs::path& dir) {
-        o.output = path_in(dir, name).u8string();
-    };
-}
-Change both(Change a, Change b) {
-    return [a, b](ConvertOptions& o, const fs::path& dir) {
-        a(o, dir);
-        b(o, dir);
-    };
-}
-
-std::function<void(const fs::path&)> file_of(std::string name, std::string bytes) {
-    return [name, bytes](const fs::path& dir) { write_text(path_in(dir, name), bytes); };
-}
-std::function<void(const fs::path&)> frames_in(std::string name, uint64_t frames, uint64_t more) {
-    return [=](const fs::path& dir) {
-        write_size(path_in(dir, name), size_t(frames * frame_16x8 + more));
-    };
-}
 
 const std::vector<std::string> all4 = {"seq/f_0001.dpx", "seq/f_0002.dpx", "seq/f_0003.dpx",
                                        "seq/f_0004.dpx"};
@@ -273,7 +227,7 @@ std::vector<Case> cases() {
          .frames = {"text.dpx", "seq/f_0001.dpx"},
          .names = {"", ""},
          .jobs = 2},
-        // --resume: the whole frames there are skipped, a partial one is for the run to cut.
+        // --resume, and the options it cannot go with.
         {.what = "--resume with -y",
          .options = both(resume, set([](ConvertOptions& o) { o.overwrite = true; })),
          .prepare = old,
@@ -286,102 +240,12 @@ std::vector<Case> cases() {
         {.what = "--resume with --append, no output yet",
          .options = both(resume, set([](ConvertOptions& o) { o.append = true; })),
          .error = "--resume and --append continue a file in two different ways: use one of them"},
-        {.what = "--resume, no output yet",
-         .options = resume,
-         .frames = all4,
-         .names = out4,
-         .jobs = 4},
-        {.what = "--resume, an empty output",
-         .options = resume,
-         .prepare = frames_in("out.yuv", 0, 0),
-         .frames = all4,
-         .names = out4,
-         .resume = ResumePoint{0, 0, 0},
-         .jobs = 4},
-        {.what = "--resume, two frames and part of a third",
-         .options = resume,
-         .prepare = frames_in("out.yuv", 2, 50),
-         .frames = {"seq/f_0003.dpx", "seq/f_0004.dpx"},
-         .names = {"out.yuv", "out.yuv"},
-         .resume = ResumePoint{2, 2 * frame_16x8, 50},
-         .jobs = 2},
-        {.what = "--resume, every frame there",
-         .options = resume,
-         .prepare = frames_in("out.yuv", 4, 0),
-         .resume = ResumePoint{4, 4 * frame_16x8, 0}},
-        {.what = "--resume, more frames than selected",
-         .options = resume,
-         .prepare = frames_in("out.yuv", 5, 0),
-         .error =
-             "--resume: {out.yuv} holds 5 frames, more than the 4 selected: it is not this run's "
-             "output"},
-        {.what = "--resume --any-dpx: the first frame's size still comes from a checked frame",
-         .options = both(resume, set([](ConvertOptions& o) { o.any_dpx = true; })),
-         .prepare = frames_in("out.yuv", 3, 1),
-         .frames = {"seq/f_0004.dpx"},
-         .names = {"out.yuv"},
-         .resume = ResumePoint{3, 3 * frame_16x8, 1},
-         .jobs = 1},
-        {.what = "--resume within --frames 2-4",
-         .options = both(resume, set([](ConvertOptions& o) {
-                             o.range = dpxcli::FrameRange{2, 4};
-                         })),
-         .prepare = frames_in("out.yuv", 1, 10),
-         .frames = {"seq/f_0003.dpx", "seq/f_0004.dpx"},
-         .names = {"out.yuv", "out.yuv"},
-         .resume = ResumePoint{1, frame_16x8, 10},
-         .jobs = 2},
-        {.what = "--resume of a Y4M stream",
-         .options = both(resume, set([](ConvertOptions& o) { o.y4m = true; })),
-         .prepare =
-             file_of("out.yuv", head_16x8 + "FRAME\n" + std::string(frame_16x8, 'y') + "FRAME\nYY"),
-         .frames = {"seq/f_0002.dpx", "seq/f_0003.dpx", "seq/f_0004.dpx"},
-         .names = {"out.yuv", "out.yuv", "out.yuv"},
-         .resume = ResumePoint{1, head_16x8.size() + 6 + frame_16x8, 8},
-         .jobs = 3,
-         .y4m = true},
-        {.what = "--resume of a stream of another size",
-         .options = both(resume, set([](ConvertOptions& o) { o.y4m = true; })),
-         .prepare = file_of("out.yuv", "YUV4MPEG2 W8 H8 F24:1 Ip A1:1 C444\n"),
-         .error = "--resume: {out.yuv} does not start with this run's Y4M header (YUV4MPEG2 W16 H8 "
-                  "F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED)"},
-        {.what = "--resume when the first frame does not convert",
-         .options = both(resume, inputs({"text.dpx", "seq/f_0001.dpx"})),
-         .prepare = old,
-         .error = "--resume: cannot convert the first frame {text.dpx} to learn the frame size"},
-        {.what = "--resume of a suffixed name",
-         .options = both(resume, suffix),
-         .prepare = frames_in("out_16X8.yuv", 3, 0),
-         .frames = {"seq/f_0004.dpx"},
-         .names = {"out_16X8.yuv"},
-         .resume = ResumePoint{3, 3 * frame_16x8, 0},
-         .jobs = 1},
     };
-}
-
-// The shape the library gives a frame of that header, as long as the
-// request keeps its size or gives one, which is all the cases ask: the
-// probe then needs no conversion (convert_frame_test checks the real one).
-std::optional<FrameShape> header_shape(const fs::path& frame, const ConvertRequest& r) {
-    std::string error;
-    const auto h = dpxcli::read_dpx_header(frame, error);
-    if (!h) return std::nullopt;
-    const int32_t w = r.width ? r.width : int32_t(h->width),
-                  hh = r.height ? r.height : int32_t(h->height);
-    return FrameShape{dpx2raw::frame_bytes(uint32_t(w), uint32_t(hh), r.format), w, hh};
 }
 
 class Plan : public clitest::FolderTest {};
 
-// Every file under dir and its size.
-std::map<fs::path, uintmax_t> files_in(const fs::path& dir) {
-    std::map<fs::path, uintmax_t> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[e.path()] = e.is_regular_file() ? e.file_size() : 0;
-    return files;
-}
-
-TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsResumePointAndWorkers) {
+TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsAndWorkers) {
     const std::vector<Case> all = cases();
     for (size_t k = 0; k < all.size(); ++k) {
         const Case& c = all[k];
@@ -401,8 +265,7 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsResumePointAndWorkers) {
         context.cores = c.cores;
         context.probe = [&](const fs::path& frame, const ConvertRequest& r) {
             ++probes;
-            EXPECT_TRUE(r.check_layout) << "the first frame's size comes from a checked frame";
-            return header_shape(frame, r);
+            return clitest::fake_probe(frame, r);
         };
         const ConvertPlan p = dpxcli::plan_convert(o, context);
 
@@ -419,15 +282,10 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsResumePointAndWorkers) {
             EXPECT_EQ(p.y4m, c.y4m);
             EXPECT_EQ(p.to_stdout, o.output == "-");
         }
-        ASSERT_EQ(p.resume.has_value(), c.resume.has_value());
-        if (c.resume) {
-            EXPECT_EQ(p.resume->frames, c.resume->frames);
-            EXPECT_EQ(p.resume->keep, c.resume->keep);
-            EXPECT_EQ(p.resume->cut, c.resume->cut);
-        }
-        // Only --resume of an existing file converts a frame, through the
-        // probe: the cases that find a resume point, or fail after looking.
-        EXPECT_EQ(probes, c.resume || c.error.starts_with("--resume: ") ? 1 : 0);
+        // No case here resumes an existing output or appends to a stream,
+        // which alone convert a frame first.
+        EXPECT_EQ(probes, 0);
+        EXPECT_TRUE(p.resume.empty());
         // Planning writes nothing: no file is made, grown or cut.
         EXPECT_EQ(files_in(dir), files_before);
     }
@@ -476,7 +334,7 @@ TEST_F(Plan, TheRequestCarriesTheSizeFlagsLayoutAndCheck) {
         o.output = (root / "out.raw").u8string();
         c.options(o);
         dpxcli::PlanContext context;
-        context.probe = header_shape;
+        context.probe = clitest::fake_probe;
         const ConvertPlan p = dpxcli::plan_convert(o, context);
         ASSERT_EQ(p.error, "");
         EXPECT_EQ(p.request.flags, c.request.flags);

@@ -177,7 +177,7 @@ const Case cases[] = {
      ""},
     {"the first frame after the ones resumed is not 10-bit RGB",
      [](auto&, auto& p, auto& s) {
-         p.resume = dpxcli::ResumePoint{2, 384, 0};
+         p.resume = {dpxcli::ResumePoint{"out.yuv", 2, 384, 0}};
          s = stopped_at(0, "clips/a_1.dpx", deep);
      },
      1,
@@ -318,7 +318,7 @@ const Case cases[] = {
      [](auto& o, auto& p, auto& s) {
          o.json = true;
          p.frames.clear();
-         p.resume = dpxcli::ResumePoint{3, 576, 0};
+         p.resume = {dpxcli::ResumePoint{"out.yuv", 3, 576, 0}};
          s = RunSummary{};
          s.output = "out.yuv";
      },
@@ -330,7 +330,7 @@ const Case cases[] = {
     {"--resume found every frame there",
      [](auto&, auto& p, auto& s) {
          p.frames.clear();
-         p.resume = dpxcli::ResumePoint{3, 576, 0};
+         p.resume = {dpxcli::ResumePoint{"out.yuv", 3, 576, 0}};
          s = RunSummary{};
          s.output = "out.yuv";
      },
@@ -339,7 +339,7 @@ const Case cases[] = {
      [](auto& o, auto& p, auto& s) {
          o.json = true;
          p.frames = {"clips/a_3.dpx"};
-         p.resume = dpxcli::ResumePoint{2, 384, 0};
+         p.resume = {dpxcli::ResumePoint{"out.yuv", 2, 384, 0}};
          s.frames = 1;
          s.bytes = 192;
          s.outputs = {file_of("out.yuv", 1)};

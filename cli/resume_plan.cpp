@@ -1,0 +1,156 @@
+#include "resume_plan.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "existing_output.h"
+#include "info.h"
+#include "y4m.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The frames of each name, the names in the order of their first frames;
+// frames without a name (their header does not read) fail before any.
+std::vector<std::pair<std::string, std::vector<size_t>>> frames_by_name(
+    const std::vector<std::string>& names) {
+    std::vector<std::pair<std::string, std::vector<size_t>>> groups;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) continue;
+        auto g = groups.begin();
+        while (g != groups.end() && g->first != names[i]) ++g;
+        if (g == groups.end()) g = groups.insert(g, {names[i], {}});
+        g->second.push_back(i);
+    }
+    return groups;
+}
+
+// A name's first frame as the run writes it. The layout check applies
+// whatever --any-dpx says: a refused first frame settles no frame size.
+std::optional<ProbedFrame> probe_first(const ConvertPlan& p, const PlanContext& context,
+                                       const fs::path& frame) {
+    ConvertRequest request = p.request;
+    request.check_layout = true;
+    return context.probe(frame, request);
+}
+
+std::string head_of(const ConvertPlan& p, const ConvertOptions& o, const ProbedFrame& first) {
+    return p.y4m ? y4m_header(first.shape.width, first.shape.height, o.fps, p.layout.value)
+                 : std::string();
+}
+
+// The size a frame of that header is written at without -s: its own, or
+// with --align16 rounded down to multiples of 16 (the library's rule).
+std::pair<uint32_t, uint32_t> written_size(const DpxHeader& h, const ConvertRequest& r) {
+    const uint32_t w = h.width & ~15u, hh = h.height & ~15u;
+    if ((r.flags & flag_align16) && w != 0 && hh != 0) return {w, hh};
+    return {h.width, h.height};
+}
+
+// Raw frames of several sizes in one file cannot be counted in one frame
+// size. Frames whose header does not read fail before they are written.
+std::string check_one_size(const ConvertPlan& p, const std::vector<size_t>& frames,
+                           const std::string& name) {
+    if (p.request.width != 0) return {};
+    std::optional<std::pair<uint32_t, uint32_t>> first;
+    for (size_t i : frames) {
+        std::string error;
+        const auto h = read_dpx_header(p.frames[i], error);
+        if (!h) continue;
+        const auto size = written_size(*h, p.request);
+        if (!first) first = size;
+        if (size == *first) continue;
+        return "the frames selected for " + name + " are not all one size (" +
+               p.frames[i].u8string() + " gives " + std::to_string(size.first) + "x" +
+               std::to_string(size.second) + ", unlike the " + std::to_string(first->first) + "x" +
+               std::to_string(first->second) + " before it), so the raw frames " + name +
+               " holds cannot be counted: use -s, or --size-suffix for a file a size";
+    }
+    return {};
+}
+
+// --resume of one existing name: its resume point, its frames already
+// there marked to skip.
+std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
+                        const std::pair<std::string, std::vector<size_t>>& group,
+                        std::vector<ResumePoint>& points, std::vector<bool>& skip) {
+    const auto& [name, frames] = group;
+    const fs::path& first = p.frames[frames.front()];
+    const auto probed = probe_first(p, context, first);
+    if (!probed)
+        return "cannot convert the first frame " + first.u8string() + " to learn the frame size";
+    std::error_code ec;
+    if (!p.y4m && fs::file_size(fs::u8path(name), ec) > 0 && !ec)
+        if (std::string error = check_one_size(p, frames, name); !error.empty()) return error;
+    ResumePoint at;
+    at.name = name;
+    const std::string head = head_of(p, o, *probed);
+    if (std::string error = find_resume_point(fs::u8path(name), *probed, head, frames.size(), at);
+        !error.empty())
+        return error;
+    for (size_t k = 0; k < at.frames; ++k) skip[frames[k]] = true;
+    points.push_back(std::move(at));
+    return {};
+}
+
+// --append onto one existing name that holds anything: raw frames onto no
+// Y4M stream, a stream's frames onto a stream of the same header.
+std::string check_append(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
+                         const std::string& name, const fs::path& first) {
+    const fs::path target = fs::u8path(name);
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(target, ec);
+    if (ec || size == 0) return {};
+    std::string head;
+    if (p.y4m) {
+        const auto probed = probe_first(p, context, first);
+        if (!probed)
+            return "cannot convert the first frame " + first.u8string() +
+                   " to learn the frame size";
+        head = head_of(p, o, *probed);
+    }
+    uintmax_t header = 0;
+    return check_existing_output(target, size, head, header);
+}
+
+}  // namespace
+
+std::string plan_existing_outputs(ConvertPlan& p, const ConvertOptions& o,
+                                  const PlanContext& context) {
+    if ((!o.resume && !o.append) || p.to_stdout) return {};
+    const std::string flag = o.resume ? "--resume: " : "--append: ";
+    std::vector<bool> skip(p.frames.size(), false);
+    std::vector<ResumePoint> points;
+    for (const auto& group : frames_by_name(p.names)) {
+        const fs::path target = fs::u8path(group.first);
+        std::error_code ec;
+        if (!fs::exists(target, ec)) continue;
+        // A FIFO or device takes appended frames as they come.
+        if (!o.resume && !fs::is_regular_file(target, ec)) continue;
+        const std::string error =
+            o.resume ? resume_name(p, o, context, group, points, skip)
+                     : check_append(p, o, context, group.first, p.frames[group.second.front()]);
+        if (!error.empty()) return flag + error;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < p.frames.size(); ++i) {
+        if (skip[i]) continue;
+        if (kept != i) {
+            p.frames[kept] = std::move(p.frames[i]);
+            p.names[kept] = std::move(p.names[i]);
+        }
+        ++kept;
+    }
+    p.frames.resize(kept);
+    p.names.resize(kept);
+    if (o.resume) p.resume = std::move(points);
+    return {};
+}
+
+}  // namespace dpxcli
