@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
+#include "frame_file.h"
 #include "stop_signals.h"
 
 namespace dpxcli {
+
+namespace fs = std::filesystem;
 
 FramePool::FramePool(size_t frames, FrameJob job, int jobs)
     : frames_(frames),
@@ -17,6 +21,10 @@ FramePool::FramePool(size_t frames, FrameJob job, int jobs)
         if (!out->open(error_)) return;
         outputs_.push_back(std::move(out));
     }
+    // A run killed outright leaves its temporary files behind; the next
+    // one to need them removes them. Its own are locked, so they stay.
+    if (outputs_.front()->temporary())
+        sweep_dead_frame_files(fs::u8path(outputs_.front()->path()).parent_path());
     // The workers start with the stop signals blocked, so the kernel hands
     // each one to the writer, and a write it is blocked in comes back.
     const StopSignalsBlocked blocked;

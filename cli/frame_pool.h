@@ -27,7 +27,8 @@ public:
     // Starts `jobs` workers running `job` over frames 0 to frames - 1; at
     // most 2 x jobs frames are ever done or under way, each in its own
     // private output (one per slot, so the writer can copy a frame out while
-    // the others are converted).
+    // the others are converted). Where the private outputs are temporary
+    // files, a dead run's are swept away first.
     FramePool(size_t frames, FrameJob job, int jobs);
     ~FramePool();
     FramePool(const FramePool&) = delete;

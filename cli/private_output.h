@@ -1,8 +1,10 @@
 #pragma once
 // Where one worker's convert call appends its frame, for the writer to copy
 // out. On Linux an in-memory file reached through /proc/self/fd: it has no
-// name to leave behind, whatever ends the run. Elsewhere a temporary file,
-// removed with the object.
+// name to leave behind, whatever ends the run. Where /proc is missing, a
+// temporary file locked while it is open, which a later run removes if this
+// one dies (see frame_file.h). Elsewhere a temporary file, removed with the
+// object.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,7 +15,11 @@ namespace dpxcli {
 
 class PrivateOutput {
 public:
-    PrivateOutput() = default;
+    // `best` is the in-memory file where the library can open it by name,
+    // else a temporary file; `temporary_file` is the temporary file always.
+    // Temporary files go in `folder`, or the system's temporary folder.
+    enum class Backing { best, temporary_file };
+    explicit PrivateOutput(Backing backing = Backing::best, std::filesystem::path folder = {});
     ~PrivateOutput();
     PrivateOutput(const PrivateOutput&) = delete;
     PrivateOutput& operator=(const PrivateOutput&) = delete;
@@ -23,22 +29,28 @@ public:
 
     // The name to give convert, in UTF-8.
     const std::string& path() const { return path_; }
+    // Whether it is a temporary file, with a name in a folder.
+    bool temporary() const { return temporary_; }
 
     // Empties it for the next frame; false when that fails.
     bool clear();
 
     // Where the writer finds the frame, until the next clear(). On Linux the
-    // in-memory file is mapped, in the worker: the writer, the only serial
-    // step, then only writes, and no copy of the frame costs memory
-    // bandwidth the other workers need.
+    // file is mapped, in the worker: the writer, the only serial step, then
+    // only writes, and no copy of the frame costs memory bandwidth the
+    // other workers need.
     bool frame(const uint8_t*& data, uint64_t& size);
 
 private:
+    bool open_temporary();
 #if defined(__linux__)
+    bool open_in_memory();
     void unmap();
     void* map_ = nullptr;
     size_t map_size_ = 0;
 #endif
+    Backing backing_;
+    std::filesystem::path folder_;
     std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
     int fd_ = -1;
     std::string path_;            // in UTF-8, for the library
