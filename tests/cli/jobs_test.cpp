@@ -1,11 +1,13 @@
 // The number of workers a run starts, from -j, the frames, their sizes in
-// and out, and the cores.
+// and out, and the cores; the figures of the memory the system can give.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "jobs.h"
+#include "memory_room.h"
 
 namespace {
 
@@ -48,6 +50,24 @@ TEST(ChooseJobs, EnoughToKeepTheWriterBusyWithinCoresFramesAndMemory) {
         EXPECT_EQ(dpxcli::choose_jobs(c.requested, c.frames, c.input_bytes, c.frame_bytes, c.cores),
                   c.jobs);
     }
+}
+
+TEST(MemoryRoom, TheFiguresReadFromTheSystemsFiles) {
+    using dpxcli::cgroup_left;
+    EXPECT_EQ(dpxcli::meminfo_available("MemTotal:       24000000 kB\n"
+                                        "MemFree:        20000000 kB\n"
+                                        "MemAvailable:   22000000 kB\n"),
+              std::optional<uint64_t>(22000000ull * 1024));
+    EXPECT_EQ(dpxcli::meminfo_available("MemTotal: 24000000 kB\nMemFree: 2 kB\n"), std::nullopt)
+        << "a kernel without MemAvailable";
+    EXPECT_EQ(cgroup_left("1073741824\n", "73741824\n"), std::optional<uint64_t>(1000000000));
+    EXPECT_EQ(cgroup_left("max\n", "73741824\n"), std::nullopt) << "no limit";
+    EXPECT_EQ(cgroup_left("1000\n", "4000\n"), std::optional<uint64_t>(0)) << "over its limit";
+    EXPECT_EQ(cgroup_left("", "4000\n"), std::nullopt);
+    EXPECT_EQ(dpxcli::cgroup_v2_path("4:memory:/old\n0::/user.slice/run-1.scope\n"),
+              "/user.slice/run-1.scope");
+    EXPECT_EQ(dpxcli::cgroup_v2_path("0::/\n"), "/");
+    EXPECT_EQ(dpxcli::cgroup_v2_path("4:memory:/old\n"), "") << "cgroup v1 only";
 }
 
 }  // namespace
