@@ -8,6 +8,7 @@
 #include "convert_report.h"
 #include "convert_run.h"
 #include "ignored_options.h"
+#include "memory_room.h"
 #include "output.h"
 
 namespace dpxcli {
@@ -16,6 +17,7 @@ int run_convert(const ConvertOptions& o) {
     PlanContext context;
     context.stdout_is_terminal = stdout_is_terminal();
     context.cores = std::thread::hardware_concurrency();
+    context.memory_room = memory_room();
     context.probe = probe_frame;
     const ConvertPlan plan = plan_convert(o, context);
     if (!plan.inferred.empty() && !o.quiet)

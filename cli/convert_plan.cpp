@@ -57,9 +57,23 @@ ConvertRequest request_of(const ConvertOptions& o, int32_t format) {
     return request;
 }
 
-// The workers, sized from the first frame left: its file, and its output
-// at the requested size or its own.
-int plan_jobs(const ConvertPlan& p, const ConvertOptions& o, unsigned cores) {
+// Whether every output takes frames straight from the library: a regular
+// file, or a name that is none yet.
+bool regular_outputs(const ConvertPlan& p) {
+    if (p.to_stdout) return false;
+    std::error_code ec;
+    for (size_t i = 0; i < p.names.size(); ++i) {
+        if (i > 0 && p.names[i] == p.names[i - 1]) continue;
+        const fs::file_status st = fs::status(fs::u8path(p.names[i]), ec);
+        if (fs::exists(st) && !fs::is_regular_file(st)) return false;
+    }
+    return true;
+}
+
+// The workers and their route, sized from the first frame left: its file,
+// and its output at the requested size or its own. Returns the error when
+// no route can take the frames.
+std::string plan_jobs(ConvertPlan& p, const ConvertOptions& o, const PlanContext& context) {
     std::string error;
     const auto h = read_dpx_header(p.frames.front(), error);
     int64_t w = o.width, hh = o.height;
@@ -68,7 +82,13 @@ int plan_jobs(const ConvertPlan& p, const ConvertOptions& o, unsigned cores) {
     const uint64_t estimate =
         dpx2raw::frame_bytes(uint32_t(std::min<int64_t>(w, INT32_MAX)),
                              uint32_t(std::min<int64_t>(hh, INT32_MAX)), p.layout.value);
-    return choose_jobs(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate, cores);
+    const Workers workers = choose_workers(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate,
+                                           context.cores, context.memory_room, regular_outputs(p));
+    p.jobs = workers.jobs;
+    p.route = workers.route;
+    p.route_note = route_note(workers, estimate, context.memory_room,
+                              p.to_stdout ? std::string("standard output") : p.target.u8string());
+    return workers.jobs == 0 ? p.route_note : std::string();
 }
 
 ConvertPlan refused(ConvertPlan p, std::string error) {
@@ -101,7 +121,9 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     p.request = request_of(o, p.layout.value);
     if (std::string error = plan_existing_outputs(p, o, context); !error.empty())
         return refused(std::move(p), error);
-    if (!p.frames.empty()) p.jobs = plan_jobs(p, o, context.cores);
+    if (!p.frames.empty())
+        if (std::string error = plan_jobs(p, o, context); !error.empty())
+            return refused(std::move(p), error);
     return p;
 }
 

@@ -4,6 +4,7 @@
 // where --resume picks up, the number of workers), as a plain value. Making
 // it converts nothing and writes nothing, so it can be checked on its own.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,7 +14,9 @@
 #include "convert_frame.h"
 #include "convert_options.h"
 #include "frame_result.h"
+#include "jobs.h"
 #include "layout.h"
+#include "memory_room.h"
 #include "resume_point.h"
 
 namespace dpxcli {
@@ -21,7 +24,8 @@ namespace dpxcli {
 // What a plan reads besides the options and the files.
 struct PlanContext {
     bool stdout_is_terminal = false;
-    unsigned cores = 1;  // 0 when unknown
+    unsigned cores = 1;                     // 0 when unknown
+    uint64_t memory_room = memory_unknown;  // what the system can give, in bytes (memory_room.h)
     // A frame as the run would write it, which --resume compares an existing
     // output with and counts its frames in; nullopt when it does not convert.
     std::function<std::optional<ProbedFrame>(const std::filesystem::path&, const ConvertRequest&)>
@@ -49,7 +53,9 @@ struct ConvertPlan {
     // first frames, the frames it already holds (no longer in `frames`) and
     // the partial frame the run cuts first.
     std::vector<ResumePoint> resume;
-    int jobs = 0;  // 0 when no frame is left to convert
+    int jobs = 0;                           // 0 when no frame is left to convert
+    FrameRoute route = FrameRoute::pooled;  // how the frames reach the output (jobs.h)
+    std::string route_note;  // why the route is not the pool, said before the first frame
 };
 
 ConvertPlan plan_convert(const ConvertOptions& options, const PlanContext& context);

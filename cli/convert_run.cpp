@@ -9,7 +9,7 @@
 #include <set>
 #include <system_error>
 
-#include "convert_frame.h"
+#include "direct_run.h"
 #include "frame_pool.h"
 #include "output.h"
 #include "output_names.h"
@@ -139,7 +139,7 @@ private:
     }
 
     // Writes the frame (behind its Y4M framing) whole, or cuts it back.
-    bool put(Output& out, size_t i, const FrameResult& r, FramePool& pool, ProgressBar& bar) {
+    bool put(Output& out, size_t i, FrameResult& r, FramePool& pool, ProgressBar& bar) {
         const int64_t length = out.length();
         const uint64_t sent_before = out.bytes_out();
         Output::Wrote w = Output::Wrote::whole;
@@ -153,7 +153,9 @@ private:
             w = out.write(reinterpret_cast<const uint8_t*>(head.data()), head.size());
             frame_size += head.size();
         }
-        if (w == Output::Wrote::whole) w = out.write(r.data, size_t(r.size));
+        if (w == Output::Wrote::whole)
+            w = plan_.route == FrameRoute::direct ? convert_direct(plan_, i, r)
+                                                  : out.write(r.data, size_t(r.size));
         pool.release(i);
         // A reader that went away after a stop signal most likely had one
         // too (Ctrl-C goes to the whole pipeline): the stop is the news.
@@ -169,7 +171,8 @@ private:
         if (w == Output::Wrote::short_write) {
             // Keep the sequence frame-aligned, as the library does.
             if (length >= 0) out.cut_to(length);
-            return fail(plan_.frames[i], FrameError::library(status_write_failed));
+            return fail(plan_.frames[i],
+                        r.error.value_or(FrameError::library(status_write_failed)));
         }
         count_frame(s_.outputs, plan_.names[i], r.width, r.height, frame_size);
         if (s_.frames == 0) {
@@ -193,12 +196,7 @@ private:
 // Every frame through the pool and the writer, in order, until one stops
 // the run or a signal does; false when the pool cannot start (said).
 bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
-    FramePool pool(
-        plan.frames.size(),
-        [&](size_t i, PrivateOutput& out) {
-            return convert_frame(plan.frames[i], plan.request, out);
-        },
-        plan.jobs);
+    FramePool pool(plan.frames.size(), frame_job(plan), plan.jobs, slots_per_job(plan.route));
     if (!pool.error().empty()) {
         std::cerr << "dpx2raw convert: " << pool.error() << '\n';
         return false;
@@ -246,6 +244,8 @@ std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, Ru
         case Writer::Start::failed: return exit_frame_failed;
         case Writer::Start::interrupted: s.stop_signal = stop_signal(); return std::nullopt;
     }
+    if (!o.quiet && !plan.route_note.empty())
+        std::cerr << "dpx2raw convert: " << plan.route_note << '\n';
     ProgressBar bar(long(plan.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();
     if (!write_frames(plan, writer, bar)) return exit_frame_failed;

@@ -11,10 +11,10 @@ namespace dpxcli {
 
 namespace fs = std::filesystem;
 
-FramePool::FramePool(size_t frames, FrameJob job, int jobs)
+FramePool::FramePool(size_t frames, FrameJob job, int jobs, int slots_per_job)
     : frames_(frames),
       job_(std::move(job)),
-      window_(size_t(2) * size_t(std::max(jobs, 1))),
+      window_(size_t(std::max(slots_per_job, 1)) * size_t(std::max(jobs, 1))),
       slots_(window_) {
     for (size_t k = 0; k < window_; ++k) {
         auto out = std::make_unique<PrivateOutput>();

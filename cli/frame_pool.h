@@ -25,11 +25,11 @@ using FrameJob = std::function<FrameResult(size_t i, PrivateOutput& out)>;
 class FramePool {
 public:
     // Starts `jobs` workers running `job` over frames 0 to frames - 1; at
-    // most 2 x jobs frames are ever done or under way, each in its own
-    // private output (one per slot, so the writer can copy a frame out while
-    // the others are converted). Where the private outputs are temporary
-    // files, a dead run's are swept away first.
-    FramePool(size_t frames, FrameJob job, int jobs);
+    // most slots_per_job x jobs frames are ever done or under way, each in
+    // its own private output (one per slot; with two a worker converts a
+    // frame while the writer copies out its last). Where the private
+    // outputs are temporary files, a dead run's are swept away first.
+    FramePool(size_t frames, FrameJob job, int jobs, int slots_per_job = 2);
     ~FramePool();
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;

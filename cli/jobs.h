@@ -1,8 +1,9 @@
 #pragma once
-// How many frames a run converts at once.
+// How many frames a run converts at once, and how they reach the output.
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace dpxcli {
 
@@ -16,5 +17,33 @@ namespace dpxcli {
 // many again wait for the writer); always at least one.
 int choose_jobs(int requested, size_t frames, uint64_t input_bytes, uint64_t frame_bytes,
                 unsigned cores);
+
+// How the frames reach the output.
+enum class FrameRoute {
+    pooled,    // each worker converts into private outputs of its own, two frames each
+    one_slot,  // one worker and one private output: a frame at a time
+    direct,    // the library appends each frame to the output itself, one at a time
+};
+
+struct Workers {
+    int jobs = 0;  // 0: not even one frame fits, and the output cannot take it direct
+    FrameRoute route = FrameRoute::pooled;
+};
+
+// choose_jobs within the memory the system can give, `room` bytes: the
+// workers' frames (two each) must fit in half of it. Where not even one
+// worker's do, a regular file (`seekable`) takes each frame straight from
+// the library, which streams it through; any other output (a pipe, a FIFO, a
+// device) needs a frame whole in memory first, so one worker holds one at a
+// time, or, where one frame does not fit either, none can.
+Workers choose_workers(int requested, size_t frames, uint64_t input_bytes, uint64_t frame_bytes,
+                       unsigned cores, uint64_t room, bool seekable);
+
+// What a run says of its route, for frames of `frame_bytes` going to
+// `output` (its name, or "standard output") with `room` bytes to hold them:
+// empty for the pool; for the other routes a note said before the first
+// frame; where no route can take them (jobs 0), the usage error.
+std::string route_note(const Workers& workers, uint64_t frame_bytes, uint64_t room,
+                       const std::string& output);
 
 }  // namespace dpxcli

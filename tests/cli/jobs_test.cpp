@@ -1,13 +1,21 @@
 // The number of workers a run starts, from -j, the frames, their sizes in
-// and out, and the cores; the figures of the memory the system can give.
+// and out, the cores and the memory the system can give, and the way the
+// frames then reach the output; the figures that memory is read from.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+#include "convert_plan.h"
 #include "jobs.h"
 #include "memory_room.h"
+#include "plan_fixture.h"
 
 namespace {
 
@@ -52,6 +60,81 @@ TEST(ChooseJobs, EnoughToKeepTheWriterBusyWithinCoresFramesAndMemory) {
     }
 }
 
+using dpxcli::FrameRoute;
+constexpr uint64_t MiB = uint64_t(1) << 20, GiB = uint64_t(1) << 30;
+constexpr uint64_t giant_i420 = 14999800001;  // -s 99999x99999
+constexpr uint64_t big_i420 = 40000ull * 40000 * 3 / 2;
+
+TEST(ChooseWorkers, TwoFramesAWorkerInHalfTheMemoryElseStraightIntoAFile) {
+    const struct Case {
+        const char* what;
+        int requested;
+        uint64_t frame_bytes;
+        uint64_t room;
+        bool seekable;
+        int jobs;
+        FrameRoute route;
+    } cases[] = {
+        {"memory unknown: as the cores say", 0, hd_i420, dpxcli::memory_unknown, true, 5,
+         FrameRoute::pooled},
+        {"plenty: as the cores say", 0, hd_i420, 8 * GiB, true, 5, FrameRoute::pooled},
+        {"-j 16 in 64 MiB: the 5 whose 10 frames fit in 32 MiB", 16, hd_i420, 64 * MiB, true, 5,
+         FrameRoute::pooled},
+        {"the default in 20 MiB: one worker", 0, hd_i420, 20 * MiB, true, 1, FrameRoute::pooled},
+        {"a worker's two frames do not fit in half of 10 MiB: a file takes them direct", 0, hd_i420,
+         10 * MiB, true, 1, FrameRoute::direct},
+        {"the same to a pipe: one frame fits, one at a time", 0, hd_i420, 10 * MiB, false, 1,
+         FrameRoute::one_slot},
+        {"-j 8 to a pipe with 4 MiB: not even one frame fits", 8, hd_i420, 4 * MiB, false, 0,
+         FrameRoute::one_slot},
+        {"40000x40000 with 22 GiB: one worker, pooled", 0, big_i420, 22 * GiB, true, 1,
+         FrameRoute::pooled},
+        {"40000x40000 with 8 GiB: direct", 0, big_i420, 8 * GiB, true, 1, FrameRoute::direct},
+        {"99999x99999 into a file", 0, giant_i420, 22 * GiB, true, 1, FrameRoute::direct},
+        {"99999x99999 to a pipe: refused", 0, giant_i420, 22 * GiB, false, 0, FrameRoute::one_slot},
+        {"99999x99999 with 48 GiB to a pipe: one at a time", 0, giant_i420, 48 * GiB, false, 1,
+         FrameRoute::one_slot},
+        {"no memory left at all, into a file", 0, hd_i420, 0, true, 1, FrameRoute::direct},
+        {"an empty image in little memory: as the cores say", 0, 0, 1 * MiB, false, 8,
+         FrameRoute::pooled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dpxcli::Workers w =
+            dpxcli::choose_workers(c.requested, 100, hd_in, c.frame_bytes, 8, c.room, c.seekable);
+        EXPECT_EQ(w.jobs, c.jobs);
+        EXPECT_EQ(int(w.route), int(c.route));
+    }
+}
+
+TEST(ChooseWorkers, TheNoteNamesTheFrameTheMemoryAndTheWay) {
+    const struct Case {
+        dpxcli::Workers workers;
+        const char* output;
+        std::string note;
+    } cases[] = {
+        {{4, FrameRoute::pooled}, "out.yuv", ""},
+        {{1, FrameRoute::direct},
+         "out.yuv",
+         "a frame takes 14999800001 bytes (14.0 GiB), and a worker's two do not fit in half of "
+         "the 8589934592 bytes (8.0 GiB) the system can give now: converting straight into "
+         "out.yuv, one frame at a time"},
+        {{1, FrameRoute::one_slot},
+         "standard output",
+         "a frame takes 14999800001 bytes (14.0 GiB), and a worker's two do not fit in half of "
+         "the 8589934592 bytes (8.0 GiB) the system can give now: converting one frame at a "
+         "time into standard output"},
+        {{0, FrameRoute::one_slot},
+         "standard output",
+         "a frame takes 14999800001 bytes (14.0 GiB) and standard output needs it whole in "
+         "memory before it goes out, more than half of the 8589934592 bytes (8.0 GiB) the "
+         "system can give now: write to a file, which takes each frame straight from the "
+         "library"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dpxcli::route_note(c.workers, giant_i420, 8 * GiB, c.output), c.note);
+}
+
 TEST(MemoryRoom, TheFiguresReadFromTheSystemsFiles) {
     using dpxcli::cgroup_left;
     EXPECT_EQ(dpxcli::meminfo_available("MemTotal:       24000000 kB\n"
@@ -68,6 +151,60 @@ TEST(MemoryRoom, TheFiguresReadFromTheSystemsFiles) {
               "/user.slice/run-1.scope");
     EXPECT_EQ(dpxcli::cgroup_v2_path("0::/\n"), "/");
     EXPECT_EQ(dpxcli::cgroup_v2_path("4:memory:/old\n"), "") << "cgroup v1 only";
+}
+
+// The plan settles the workers and their way from the first frame's header
+// and the memory in its context, before any frame is converted.
+class PlanWithinMemory : public clitest::FolderTest {};
+
+TEST_F(PlanWithinMemory, TheRouteFollowsTheFrameTheMemoryAndTheOutput) {
+    clitest::make_frames(root);
+    // huge/: headers of 16384 x 16384, 402653184 bytes (384 MiB) as I420.
+    const struct Case {
+        const char* what;
+        const char* input;
+        const char* output;  // in root; "-" is standard output
+        uint64_t room;
+        std::string error;
+        int jobs;
+        FrameRoute route;
+        const char* note;  // a part of it
+    } cases[] = {
+        {"small frames in 1 GiB: the pool", "seq", "out.yuv", GiB, "", 4, FrameRoute::pooled, ""},
+        {"384 MiB frames in 1 GiB into a file: direct", "huge", "out.yuv", GiB, "", 1,
+         FrameRoute::direct, "converting straight into "},
+        {"to standard output: one at a time", "huge", "-", GiB, "", 1, FrameRoute::one_slot,
+         "converting one frame at a time into standard output"},
+        {"to standard output in 512 MiB: refused", "huge", "-", 512 * MiB,
+         "a frame takes 402653184 bytes (384.0 MiB) and standard output needs it whole in "
+         "memory before it goes out, more than half of the 536870912 bytes (512.0 MiB) the "
+         "system can give now: write to a file, which takes each frame straight from the "
+         "library",
+         0, FrameRoute::one_slot, ""},
+#if !defined(_WIN32)
+        {"to a FIFO: one at a time", "huge", "fifo", GiB, "", 1, FrameRoute::one_slot,
+         "converting one frame at a time into "},
+#endif
+    };
+#if !defined(_WIN32)
+    ASSERT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dpxcli::ConvertOptions o;
+        o.inputs = {(root / c.input).u8string()};
+        o.output = c.output == std::string("-") ? "-" : (root / c.output).u8string();
+        o.overwrite = true;
+        dpxcli::PlanContext context;
+        context.cores = 8;
+        context.memory_room = c.room;
+        const dpxcli::ConvertPlan p = dpxcli::plan_convert(o, context);
+        EXPECT_EQ(p.error, c.error);
+        EXPECT_EQ(p.jobs, c.jobs);
+        EXPECT_EQ(int(p.route), int(c.route));
+        EXPECT_NE(p.route_note.find(c.note), std::string::npos) << p.route_note;
+        EXPECT_EQ(p.route_note.empty(), c.route == FrameRoute::pooled && c.jobs > 0);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // Where the workers hold their frames, through the binary: temporary files
 // on a system without /proc, which a killed run may leave but the next run
-// removes. Every output is compared with the bytes of a plain run.
+// removes; and memory, which bounds the workers, so that frames too large
+// for it go straight into a file, or one at a time to a pipe, or are refused
+// up front where even one does not fit. Every output is compared with the
+// bytes of a plain run.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -104,6 +108,100 @@ TEST_F(Held, WithoutProcTheFramesFilesOfAKilledRunGoWithTheNextRun) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(fs::is_empty(dir / "tmp")) << frame_files() << " frame files left";
     EXPECT_EQ(read_bytes(dir / "out.yuv"), read_bytes(dir / "whole.yuv"));
+}
+
+// The address-space limit (ulimit -v, in KiB) that leaves a run about 70
+// MiB: four frames of 4000 x 4000 I420 (24 MB each), the two slots of one
+// worker, do not fit in half of it, one frame does.
+const std::string tight = "ulimit -v 80000; ";
+
+bool address_space_limits_work() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;  // the sanitizer's shadow memory takes terabytes of address space
+#else
+    return true;
+#endif
+}
+
+struct Direct {
+    const char* what;
+    const char* args;
+    const char* truncated;  // a frame cut short, or ""
+    int code;
+};
+
+TEST_F(Held, FramesTooLargeForTheWorkersGoStraightIntoTheFileWithThePoolsBytes) {
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+    const Direct cases[] = {
+        {"I420", "-s 4000x4000", "", 0},
+        {"Y4M 4:4:4, rounded to 16", "-s 4004x3004 --align16 -f yuv444 --y4m", "", 0},
+        {"a suffixed name", "-s 4000x4000 --size-suffix", "", 0},
+        {"Y4M with a bad second frame: the header and first frame stay", "-s 4000x4000 --y4m",
+         "sample_00001.dpx", 1},
+    };
+    for (const Direct& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "seq");
+        const fs::path seq = sample("seq", 3, "64x48");
+        if (*c.truncated) fs::resize_file(seq / c.truncated, 3000);
+        for (const char* sub : {"pool", "direct"}) {
+            fs::remove_all(dir / sub);
+            fs::create_directories(dir / sub);
+        }
+        const std::string args = std::string(" ") + c.args + " -o ";
+        const Outcome pool =
+            sh("{} convert " + q(seq) + " -q -j 1" + args + q(dir / "pool/out.raw"));
+        const Outcome direct =
+            sh(tight + "{} convert " + q(seq) + args + q(dir / "direct/out.raw"));
+        EXPECT_EQ(pool.code, c.code) << pool.err;
+        EXPECT_EQ(direct.code, c.code) << direct.err;
+        EXPECT_EQ(pool.err.find("straight into"), std::string::npos) << pool.err;
+        EXPECT_NE(direct.err.find("converting straight into "), std::string::npos) << direct.err;
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(dir / "pool")) files.push_back(e.path());
+        ASSERT_FALSE(files.empty());
+        for (const fs::path& f : files) {
+            const fs::path twin = dir / "direct" / f.filename();
+            EXPECT_TRUE(fs::exists(twin)) << twin;
+            EXPECT_TRUE(read_bytes(twin) == read_bytes(f)) << f.filename();
+        }
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+    // -q says nothing of it.
+    const Outcome quiet =
+        sh(tight + "{} convert " + q(dir / "seq") + " -q -s 4000x4000 -o " + q(dir / "quiet.raw"));
+    EXPECT_EQ(quiet.code, 1) << "the truncated frame of the last case";
+    EXPECT_EQ(quiet.err.find("straight into"), std::string::npos) << quiet.err;
+}
+
+TEST_F(Held, APipeTakesOneFrameAtATimeOrIsRefusedUpFront) {
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+    const fs::path seq = sample("seq", 3, "64x48");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q -s 4000x4000 -o " + q(dir / "file.raw")).code, 0);
+    const auto piped = [&](const std::string& limit, const std::string& args) {
+        return sh("bash -c " + q(limit + std::string(DPX2RAW_CLI) + " convert " + q(seq.string()) +
+                                 args + " -o - | cat > " + q((dir / "piped.raw").string()) +
+                                 "; exit ${PIPESTATUS[0]}"));
+    };
+    const Outcome one = piped(tight, " -s 4000x4000");
+    EXPECT_EQ(one.code, 0) << one.err;
+    EXPECT_NE(one.err.find("converting one frame at a time into standard output"),
+              std::string::npos)
+        << one.err;
+    EXPECT_TRUE(read_bytes(dir / "piped.raw") == read_bytes(dir / "file.raw"));
+
+    // 15 GB a frame, with under 2 GB of address space.
+    const Outcome refused = piped("ulimit -v 2000000; ", " -s 99999x99999");
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_NE(refused.err.find("a frame takes 14999800001 bytes (14.0 GiB) and standard output "
+                               "needs it whole in memory"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find(" the system can give now"), std::string::npos) << refused.err;
+    EXPECT_EQ(fs::file_size(dir / "piped.raw"), 0u);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "direct_run.h"
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "common/output_format.h"
+#include "convert_frame.h"
+#include "dpx2raw.h"
+#include "info.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where a conversion that must not write anything may point: the library
+// returns a frame's input statuses before it opens its output.
+#if defined(_WIN32)
+constexpr const char* discard = "NUL";
+#else
+constexpr const char* discard = "/dev/null";
+#endif
+
+int32_t as_side(uint32_t v) { return int32_t(std::min<uint32_t>(v, INT32_MAX)); }
+
+// The size convert gives the frame, by the library's own rule, so that the
+// Y4M header can go out before the frame. A request the frame cannot be
+// brought to fails in the library, whatever this says.
+std::pair<int32_t, int32_t> foreseen_size(const DpxHeader& h, const ConvertRequest& r) {
+    const bool align = (r.flags & flag_align16) != 0;
+    if (r.width != 0 && r.height != 0) {
+        const int32_t w = align ? r.width / 16 * 16 : r.width,
+                      hh = align ? r.height / 16 * 16 : r.height;
+        if (w != 0 && hh != 0) return {w, hh};
+    } else if (r.width == 0 && r.height == 0 && align) {
+        const uint32_t w = h.width & ~15u, hh = h.height & ~15u;
+        if (w != 0 && hh != 0) return {as_side(w), as_side(hh)};
+    }
+    return {as_side(h.width), as_side(h.height)};
+}
+
+// The call with no output to write: a header the tool cannot read gets the
+// library's own status for it.
+FrameResult convert_discarded(const fs::path& frame, const ConvertRequest& request) {
+    FrameResult r;
+    std::vector<char> path(discard, discard + std::char_traits<char>::length(discard) + 1);
+    const int32_t status =
+        convert(frame.u8string().c_str(), path.data(), request.flags, request.height, request.width,
+                request.format, &r.width, &r.height);
+    if (status != status_ok) r.error = FrameError::library(status);
+    r.size = dpx2raw::frame_bytes(uint32_t(r.width), uint32_t(r.height), request.format);
+    return r;
+}
+
+// The worker's part on the direct route: the checks convert_frame makes
+// before its call, and the frame's size.
+FrameResult foresee_frame(const fs::path& frame, const ConvertRequest& request) {
+    std::string error;
+    const auto h = read_dpx_header(frame, error);
+    if (!h) return convert_discarded(frame, request);
+    FrameResult r;
+    if (std::string field = request.check_layout ? layout_problem(*h) : std::string();
+        !field.empty()) {
+        r.error = FrameError{FrameError::Kind::not_rgb10, 0, std::move(field)};
+        return r;
+    }
+    std::tie(r.width, r.height) = foreseen_size(*h, request);
+    if (r.width > 0 && r.height > 0)
+        r.size = dpx2raw::frame_bytes(uint32_t(r.width), uint32_t(r.height), request.format);
+    return r;
+}
+
+}  // namespace
+
+int slots_per_job(FrameRoute route) { return route == FrameRoute::pooled ? 2 : 1; }
+
+FrameJob frame_job(const ConvertPlan& plan) {
+    if (plan.route == FrameRoute::direct)
+        return [&plan](size_t i, PrivateOutput&) {
+            return foresee_frame(plan.frames[i], plan.request);
+        };
+    return [&plan](size_t i, PrivateOutput& out) {
+        return convert_frame(plan.frames[i], plan.request, out);
+    };
+}
+
+Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r) {
+    std::vector<char> path(plan.names[i].begin(), plan.names[i].end());
+    path.push_back('\0');
+    const ConvertRequest& q = plan.request;
+    int32_t width = 0, height = 0;
+    const int32_t status = convert(plan.frames[i].u8string().c_str(), path.data(), q.flags,
+                                   q.height, q.width, q.format, &width, &height);
+    if (status == status_ok && width == r.width && height == r.height) return Output::Wrote::whole;
+    // A frame of another size than its framing said cannot stay.
+    r.error = FrameError::library(status == status_ok ? status_size_mismatch : status);
+    return Output::Wrote::short_write;
+}
+
+}  // namespace dpxcli

@@ -1,0 +1,30 @@
+#pragma once
+// The frames' way from the workers to the writer, by route (see jobs.h).
+// Pooled, a worker converts each frame into a private output and the writer
+// copies it out. Direct, for frames too large to hold, the worker only
+// reads each frame's header, and the writer has the library append the
+// frame to the output itself, after the tool's own Y4M framing: the library
+// streams it through in well under a megabyte.
+
+#include <cstddef>
+
+#include "convert_plan.h"
+#include "frame_pool.h"
+#include "output.h"
+
+namespace dpxcli {
+
+// The private outputs each worker of the route needs.
+int slots_per_job(FrameRoute route);
+
+// What a worker does with frame i of the plan. On the direct route the
+// result holds the frame's size as the library will write it, and its
+// bytes are not there yet: convert_direct writes them.
+FrameJob frame_job(const ConvertPlan& plan);
+
+// The direct route's conversion of frame i into its output, which the tool
+// has framed: whole when it is appended, of the size `r` foresaw; else
+// short_write with r.error set, the library having cut back its part.
+Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r);
+
+}  // namespace dpxcli
