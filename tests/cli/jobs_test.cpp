@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -13,6 +17,7 @@
 #endif
 
 #include "convert_plan.h"
+#include "convert_run.h"
 #include "jobs.h"
 #include "memory_room.h"
 #include "plan_fixture.h"
@@ -60,6 +65,7 @@ TEST(ChooseJobs, EnoughToKeepTheWriterBusyWithinCoresFramesAndMemory) {
     }
 }
 
+namespace fs = std::filesystem;
 using dpxcli::FrameRoute;
 constexpr uint64_t MiB = uint64_t(1) << 20, GiB = uint64_t(1) << 30;
 constexpr uint64_t giant_i420 = 14999800001;  // -s 99999x99999
@@ -204,6 +210,74 @@ TEST_F(PlanWithinMemory, TheRouteFollowsTheFrameTheMemoryAndTheOutput) {
         EXPECT_EQ(int(p.route), int(c.route));
         EXPECT_NE(p.route_note.find(c.note), std::string::npos) << p.route_note;
         EXPECT_EQ(p.route_note.empty(), c.route == FrameRoute::pooled && c.jobs > 0);
+    }
+}
+
+std::string file_text(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Run on every platform, so the direct route is checked under Wine and the
+// sanitizers too: the same bytes, the same end, as the pool's.
+TEST_F(PlanWithinMemory, TheDirectRouteWritesThePoolsBytesAndStopsWhereItStops) {
+    const struct Case {
+        const char* what;
+        std::function<void(dpxcli::ConvertOptions&)> options;
+        bool second_frame_cut;
+        long frames;
+    } cases[] = {
+        {"I420", [](dpxcli::ConvertOptions&) {}, false, 3},
+        {"Y4M 4:4:4, scaled",
+         [](dpxcli::ConvertOptions& o) {
+             o.y4m = true;
+             o.format = "yuv444";
+             o.width = 40;
+             o.height = 30;
+         },
+         false, 3},
+        {"RGB24 rounded to 16",
+         [](dpxcli::ConvertOptions& o) {
+             o.format = "rgb24";
+             o.align16 = true;
+         },
+         false, 3},
+        {"Y4M with a second frame cut short: the first stays, framed",
+         [](dpxcli::ConvertOptions& o) { o.y4m = true; }, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = root / c.what;
+        fs::create_directories(dir / "seq");
+        for (int k = 0; k < 3; ++k) {
+            dpxtest::DpxFixture f;
+            f.width = 70;
+            f.height = 38;
+            if (c.second_frame_cut && k == 1) f.truncate_to = 3000;
+            dpxtest::write_dpx((dir / "seq" / ("f_000" + std::to_string(k) + ".dpx")).string(), f);
+        }
+        std::string out[2];
+        for (const int direct : {0, 1}) {
+            dpxcli::ConvertOptions o;
+            o.inputs = {(dir / "seq").u8string()};
+            o.output = (dir / (direct ? "direct.out" : "pool.out")).u8string();
+            o.quiet = true;
+            c.options(o);
+            dpxcli::PlanContext context;
+            context.cores = 4;
+            // 100 bytes: not one frame fits.
+            context.memory_room = direct ? 100 : dpxcli::memory_unknown;
+            const dpxcli::ConvertPlan p = dpxcli::plan_convert(o, context);
+            ASSERT_EQ(p.error, "");
+            EXPECT_EQ(int(p.route), int(direct ? FrameRoute::direct : FrameRoute::pooled));
+            dpxcli::RunSummary summary;
+            ASSERT_EQ(dpxcli::run_plan(p, o, summary), std::nullopt);
+            EXPECT_EQ(summary.frames, c.frames);
+            EXPECT_EQ(summary.error.has_value(), c.second_frame_cut);
+            out[direct] = file_text(o.output);
+        }
+        EXPECT_FALSE(out[0].empty());
+        EXPECT_TRUE(out[1] == out[0]) << out[1].size() << " bytes, not " << out[0].size();
     }
 }
 

@@ -67,7 +67,17 @@ protected:
 const std::string proc_hiding = "mount -t tmpfs none /proc && exec \"$@\"";
 const std::string without_proc = "unshare -m sh -c " + q(proc_hiding) + " -- ";
 
+// Whether this build's tool can run at all without /proc.
+bool runs_without_proc() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;  // the sanitizer reads its options and the threads there
+#else
+    return true;
+#endif
+}
+
 TEST_F(Held, WithoutProcTheFramesFilesOfAKilledRunGoWithTheNextRun) {
+    if (!runs_without_proc()) GTEST_SKIP() << "AddressSanitizer needs /proc";
     if (geteuid() != 0) GTEST_SKIP() << "hiding /proc takes root: a tmpfs over it in unshare -m";
     if (std::system((without_proc + "true >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "unshare -m, or a tmpfs mounted over /proc, does not work here";
