@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,71 +20,20 @@
 #include "dpx2raw.h"
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-using clitest::q;
-using clitest::read_bytes;
-
-std::string read_text(const fs::path& p) {
-    const Bytes b = read_bytes(p);
-    return {b.begin(), b.end()};
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-    std::ofstream f(p, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-void write_text(const fs::path& p, const std::string& s) {
-    write_bytes(p, Bytes(s.begin(), s.end()));
-}
-
-std::string frame_name(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "sample_%05d.dpx", n);
-    return name;
-}
+using namespace clitest;
 
 uint32_t be32(const Bytes& b, size_t at) {
     return uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-class Cli : public ::testing::Test {
+class Cli : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_cli_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    Cli() : ShellFolder("cli") {}
 
-    Outcome run(const std::string& args) {
-        const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-        const std::string cmd =
-            std::string(DPX2RAW_CLI) + " " + args + " >" + q(out) + " 2>" + q(err);
-        const int rc = std::system(cmd.c_str());
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_text(out), read_text(err)};
-    }
-
-    // A sample sequence written by the tool itself, checked separately below.
-    fs::path sample(const std::string& name, int frames, const std::string& size = "64x36",
-                    const std::string& endian = "big") {
-        const fs::path d = dir / name;
-        const Outcome r = run("sample " + q(d) + " -q --frames " + std::to_string(frames) +
-                              " --size " + size + " --endian " + endian);
-        EXPECT_EQ(r.code, 0) << r.err;
-        return d;
-    }
+    Outcome run(const std::string& args) const { return sh("{} " + args); }
 
     struct Direct {
         Bytes bytes;
@@ -113,8 +63,6 @@ protected:
         fs::remove_all(d);
         return r;
     }
-
-    fs::path dir;
 };
 
 std::vector<fs::path> frames_of(const fs::path& d, std::initializer_list<int> numbers) {
@@ -124,7 +72,7 @@ std::vector<fs::path> frames_of(const fs::path& d, std::initializer_list<int> nu
 }
 
 TEST_F(Cli, EveryInputFormPicksItsFramesInOrder) {
-    const fs::path seq = sample("seq", 5);
+    const fs::path seq = sample("seq", 5, "64x36");
     // Unpadded names, where plain string order would put 10 before 8.
     const fs::path nat = dir / "nat";
     fs::create_directories(nat);
@@ -165,7 +113,7 @@ TEST_F(Cli, EveryInputFormPicksItsFramesInOrder) {
 }
 
 TEST_F(Cli, AGapIsRefusedNamingTheMissingFileUnlessAccepted) {
-    const fs::path seq = sample("seq", 5);
+    const fs::path seq = sample("seq", 5, "64x36");
     fs::remove(seq / frame_name(2));
     const std::string forms[] = {q(seq / "sample_%05d.dpx"),
                                  q(seq / "sample_%05d.dpx") + " --start 0", q(seq / frame_name(0)),
@@ -191,7 +139,7 @@ TEST_F(Cli, AGapIsRefusedNamingTheMissingFileUnlessAccepted) {
 }
 
 TEST_F(Cli, AnExistingOutputIsKeptUnlessOverwriteOrAppendIsGiven) {
-    const fs::path seq = sample("seq", 2);
+    const fs::path seq = sample("seq", 2, "64x36");
     const fs::path out = dir / "out.yuv";
     const Bytes fresh = direct(frames_of(seq, {0, 1})).bytes;
     const std::string convert = "convert " + q(seq) + " -q -o " + q(out);
@@ -229,7 +177,7 @@ TEST_F(Cli, AnExistingOutputIsKeptUnlessOverwriteOrAppendIsGiven) {
 
 TEST_F(Cli, OverwriteEmptiesTheFileBehindASymlinkAndKeepsTheLink) {
 #ifndef _WIN32
-    const fs::path seq = sample("seq", 2);
+    const fs::path seq = sample("seq", 2, "64x36");
     const fs::path real = dir / "real.yuv", link = dir / "link.yuv";
     write_bytes(real, {'o', 'l', 'd'});
     fs::create_symlink(real, link);
@@ -241,7 +189,7 @@ TEST_F(Cli, OverwriteEmptiesTheFileBehindASymlinkAndKeepsTheLink) {
 }
 
 TEST_F(Cli, TheSizeSuffixPutsTheWholeSequenceInOneNamedFile) {
-    const fs::path seq = sample("seq", 3);
+    const fs::path seq = sample("seq", 3, "64x36");
     const fs::path out_dir = dir / "out";
     fs::create_directories(out_dir);
     const fs::path named = out_dir / "clip_64X36.yuv";
@@ -263,7 +211,7 @@ TEST_F(Cli, TheSizeSuffixPutsTheWholeSequenceInOneNamedFile) {
 }
 
 TEST_F(Cli, SizeOptionsReachTheCallAsGiven) {
-    const fs::path seq = sample("seq", 2);
+    const fs::path seq = sample("seq", 2, "64x36");
     const struct Case {
         const char* args;
         int32_t flags, height, width;
@@ -292,7 +240,7 @@ TEST_F(Cli, SizeOptionsReachTheCallAsGiven) {
 }
 
 TEST_F(Cli, AFailingFrameStopsTheRunAndTheFramesBeforeItStay) {
-    const fs::path seq = sample("seq", 4);
+    const fs::path seq = sample("seq", 4, "64x36");
     Bytes cut = read_bytes(seq / frame_name(2));
     cut.resize(3000);
     const struct Case {
@@ -368,7 +316,7 @@ TEST_F(Cli, TheJsonSummaryHoldsTheRightNumbers) {
 }
 
 TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
-    const fs::path seq = sample("seq", 2);
+    const fs::path seq = sample("seq", 2, "64x36");
     const fs::path out = dir / "it's a $clip.yuv";
     Outcome r = run("convert " + q(seq) + " -o " + q(out));
     ASSERT_EQ(r.code, 0) << r.err;
@@ -379,7 +327,7 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
     write_text(dir / "words.sh", "set -- " + view + "\nprintf %s \"$8\"\n");
     const std::string words = dir.string() + "/words.txt";
     ASSERT_EQ(std::system(("sh " + q(dir / "words.sh") + " >" + q(words)).c_str()), 0);
-    EXPECT_EQ(read_text(words), out.string());
+    EXPECT_EQ(text_of(words), out.string());
     EXPECT_NE(view.find("-pixel_format yuv420p -video_size 64x36"), std::string::npos) << view;
 
     r = run("convert " + q(seq) + " -q -y -o " + q(out));
@@ -389,7 +337,7 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
-    const fs::path seq = sample("seq", 2);
+    const fs::path seq = sample("seq", 2, "64x36");
     const fs::path out = dir / "out.yuv";
     const std::string o = " -o " + q(out);
     const std::string cases[] = {
@@ -423,7 +371,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
 }
 
 TEST_F(Cli, InfoShowsTheFieldsAndWarnsWhenTheLibraryWillMisreadAFile) {
-    const fs::path big = sample("big", 1), little = sample("little", 1, "64x36", "little");
+    const fs::path big = sample("big", 1, "64x36", "--endian big"),
+                   little = sample("little", 1, "64x36", "--endian little");
     Outcome r = run("info " + q(big / frame_name(0)) + " " + q(little / frame_name(0)));
     ASSERT_EQ(r.code, 0) << r.err;
     for (const char* line :
@@ -482,7 +431,7 @@ TEST_F(Cli, SampleFilesAreValidDpxThatFfmpegDecodesAsTheLibraryDoes) {
     std::vector<Bytes> pictures;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.endian);
-        const fs::path seq = sample(c.endian, 2, "37x19", c.endian);
+        const fs::path seq = sample(c.endian, 2, "37x19", std::string("--endian ") + c.endian);
         const fs::path f = seq / frame_name(1);
         const Bytes file = read_bytes(f);
         ASSERT_EQ(file.size(), 2048 + 4 * 37 * 19u);
@@ -511,7 +460,7 @@ TEST_F(Cli, SampleFilesAreValidDpxThatFfmpegDecodesAsTheLibraryDoes) {
                                       "default=noprint_wrappers=1 " +
                                       q(f) + " >" + q(probe);
         ASSERT_EQ(std::system(probe_cmd.c_str()), 0);
-        const std::string shown = read_text(probe);
+        const std::string shown = text_of(probe);
         // ffmpeg decodes either byte order into its native gbrp10.
         for (const char* piece : {"width=37", "height=19", "pix_fmt=gbrp10"})
             EXPECT_NE(shown.find(piece), std::string::npos) << piece << " in " << shown;

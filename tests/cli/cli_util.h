@@ -1,11 +1,10 @@
 #pragma once
 // What the tool's test programs share: quoting for the shell that runs the
-// tool, whole files as bytes, and a run of the tool through the shell.
-
-#include <sys/wait.h>
+// tool, whole files as bytes or text, and the names the tool's sample
+// sequences use.
 
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,22 +27,29 @@ inline Bytes read_bytes(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
-struct Outcome {
-    int code;         // the exit code, -1 after a signal
-    std::string err;  // what went to standard error
-};
+inline std::string text_of(const std::filesystem::path& p) {
+    const Bytes b = read_bytes(p);
+    return {b.begin(), b.end()};
+}
 
-// A shell command line, {} standing for the tool, with the tool's temporary
-// files in tmp and standard error kept in err_file; `before` runs first
-// (a cd, say).
-inline Outcome run_shell(std::string cmd, const std::filesystem::path& tmp,
-                         const std::filesystem::path& err_file, const std::string& before = {}) {
-    for (size_t at; (at = cmd.find("{}")) != std::string::npos;) cmd.replace(at, 2, DPX2RAW_CLI);
-    const int rc = std::system((before + "export TMPDIR=" + q(tmp.string()) + " && (" + cmd +
-                                ") 2>" + q(err_file.string()))
-                                   .c_str());
-    const Bytes e = read_bytes(err_file);
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, std::string(e.begin(), e.end())};
+inline void write_bytes(const std::filesystem::path& p, const Bytes& b) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+inline void write_text(const std::filesystem::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+inline bool has(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// The name of frame n in a sequence `dpx2raw sample` writes.
+inline std::string frame_name(int n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sample_%05d.dpx", n);
+    return name;
 }
 
 }  // namespace clitest

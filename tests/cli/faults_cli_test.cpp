@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -19,14 +20,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
-using clitest::Outcome;
-using clitest::q;
-using clitest::read_bytes;
-using clitest::run_shell;
+using namespace clitest;
 
 // 6 frames of 64 x 48 as I420.
 constexpr size_t frame_bytes = 64 * 48 * 3 / 2;
@@ -98,15 +95,12 @@ const Fault faults[] = {
 
 void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
-class Faults : public ::testing::TestWithParam<Fault> {
+class Faults : public ShellFolder, public ::testing::WithParamInterface<Fault> {
 protected:
-    void SetUp() override {
+    Faults() : ShellFolder("faults") {}
+    void fill() override {
         // Under /tmp and open to all, so an unprivileged run reaches it.
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_faults_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
         ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
-        fs::create_directory(dir / "tmp");
         ASSERT_EQ(chmod((dir / "tmp").c_str(), 0777), 0);
         ASSERT_EQ(sh("{} sample s -q --frames 6 --size 64x48").code, 0);
         ASSERT_EQ(sh("{} convert s -q -o full.yuv").code, 0);
@@ -116,19 +110,13 @@ protected:
     void TearDown() override {
         std::error_code ec;
         fs::permissions(dir / "ro", fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
-    // A shell command line run in the test's folder; {} stands for the tool.
-    Outcome sh(const std::string& cmd) {
-        return run_shell("(" + cmd + ") >out.txt", dir / "tmp", dir / "err.txt",
-                         "cd " + q(dir.string()) + " && ");
+        ShellFolder::TearDown();
     }
     std::set<std::string> names() const {
         std::set<std::string> all;
         for (const auto& e : fs::recursive_directory_iterator(dir)) all.insert(e.path().string());
         return all;
     }
-    fs::path dir;
     Bytes full;  // the frames of a run that nothing stopped
 };
 

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -26,40 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using clitest::Outcome;
-using clitest::q;
-using clitest::read_bytes;
-using clitest::run_shell;
+using namespace clitest;
 
-class Held : public ::testing::Test {
+class Held : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_held_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::create_directories(dir / "tmp");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    Held() : ShellFolder("held") {}
     size_t frame_files() const {
         size_t n = 0;
         for (const auto& e : fs::directory_iterator(dir / "tmp"))
             n += e.path().filename().string().starts_with("dpx2raw-frame-");
         return n;
     }
-    // A shell command line; {} stands for the tool.
-    Outcome sh(const std::string& cmd) { return run_shell(cmd, dir / "tmp", dir / "stderr.txt"); }
-    fs::path sample(const std::string& name, int frames, const std::string& size) {
-        const fs::path d = dir / name;
-        EXPECT_EQ(
-            sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size)
-                .code,
-            0);
-        return d;
-    }
-    fs::path dir;
 };
 
 // Runs the rest of a shell command line with /proc hidden under a tmpfs, in

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,16 +19,10 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
-using clitest::q;
-using clitest::read_bytes;
-
-bool has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
+using namespace clitest;
 
 size_t count_of(const std::string& text, const std::string& piece) {
     size_t n = 0;
@@ -42,40 +37,15 @@ std::string last_line(const std::string& text) {
     return text.substr(start == std::string::npos ? 0 : start + 1, end + 1);
 }
 
-std::string frame_name(int n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "sample_%05d.dpx", n);
-    return name;
-}
-
-class Messages : public ::testing::Test {
+class Messages : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_messages_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::current_path(dir);
+    Messages() : ShellFolder("messages") {}
+    void fill() override {
+        enter();
         // 21 frames of one size, and two of each of two others.
         ASSERT_EQ(sh("{} sample s -q --frames 21 --size 16x8").code, 0);
         ASSERT_EQ(sh("{} sample t -q --frames 2 --size 8x4").code, 0);
         ASSERT_EQ(sh("{} sample u -q --frames 2 --size 40x36").code, 0);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    }
-    struct Outcome {
-        int code;
-        std::string out, err;
-    };
-    // A shell command line run in the test's folder; {} stands for the tool.
-    Outcome sh(std::string cmd) {
-        for (size_t at; (at = cmd.find("{}")) != std::string::npos;)
-            cmd.replace(at, 2, DPX2RAW_CLI);
-        const int rc = std::system(("(" + cmd + ") >out.txt 2>err.txt").c_str());
-        const Bytes o = read_bytes("out.txt"), e = read_bytes("err.txt");
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, {o.begin(), o.end()}, {e.begin(), e.end()}};
     }
     // The frames of s numbered first to last, but for `missing`, copied
     // into a folder of their own.
@@ -98,7 +68,6 @@ protected:
         for (int n = first; n <= last; ++n) list += " s/" + frame_name(n);
         return plain(list, args);
     }
-    fs::path dir;
 };
 
 // Only the frames a --frames range selects are checked for gaps: a frame

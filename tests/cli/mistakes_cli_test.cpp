@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -20,55 +21,25 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
-using clitest::q;
-using clitest::read_bytes;
+using namespace clitest;
 
-void write_text(const fs::path& p, const std::string& s) {
-    std::ofstream(p, std::ios::binary) << s;
-}
-
-bool has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
-
-class Mistakes : public ::testing::Test {
+class Mistakes : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_mistakes_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::current_path(dir);
+    Mistakes() : ShellFolder("mistakes") {}
+    void fill() override {
+        enter();
         // Frames of two sizes, the second one set apart by its content too.
         ASSERT_EQ(sh("{} sample s -q --frames 5 --size 64x36").code, 0);
         ASSERT_EQ(sh("{} sample t -q --frames 1 --size 16x8").code, 0);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    }
-    struct Outcome {
-        int code;
-        std::string out, err;
-    };
-    // A shell command line run in the test's folder; {} stands for the tool.
-    Outcome sh(std::string cmd) {
-        for (size_t at; (at = cmd.find("{}")) != std::string::npos;)
-            cmd.replace(at, 2, DPX2RAW_CLI);
-        const int rc = std::system(("(" + cmd + ") >out.txt 2>err.txt").c_str());
-        const Bytes o = read_bytes("out.txt"), e = read_bytes("err.txt");
-        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, {o.begin(), o.end()}, {e.begin(), e.end()}};
     }
     Bytes whole(const std::string& inputs, const std::string& args = "") {
         fs::remove("whole.raw");
         EXPECT_EQ(sh("{} convert " + inputs + " -q " + args + " -o whole.raw").code, 0);
         return read_bytes("whole.raw");
     }
-    fs::path dir;
 };
 
 TEST_F(Mistakes, DataSafety) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 #include "spawn_util.h"
 
 #include <chrono>
@@ -24,37 +25,16 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
 using namespace std::chrono_literals;
-using clitest::code_of;
-using clitest::q;
-using clitest::read_bytes;
-using clitest::spawn_tool;
-using clitest::wait_for;
+using namespace clitest;
 
-bool has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
-
-std::string text_of(const fs::path& p) {
-    const Bytes b = read_bytes(p);
-    return {b.begin(), b.end()};
-}
-
-void write_bytes(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-class Outputs : public ::testing::Test {
+class Outputs : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_outputs_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
+    Outputs() : ShellFolder("outputs") {}
+    void fill() override {
         // Frames of two sizes, and copies of them that are not 10-bit RGB.
         ASSERT_EQ(sh("{} sample s -q --frames 3 --size 64x36").code, 0);
         ASSERT_EQ(sh("{} sample t -q --frames 1 --size 16x8").code, 0);
@@ -64,24 +44,13 @@ protected:
             write_bytes(dir / (std::string(f).substr(0, 1) + "_16bit.dpx"), b);
         }
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // A shell command line run in the test's folder; {} stands for the tool.
-    clitest::Outcome sh(const std::string& cmd) {
-        return clitest::run_shell("(" + cmd + ") >out.txt", dir, dir / "err.txt",
-                                  "cd " + q(dir.string()) + " && ");
-    }
     // Every name under the test's folder but the shell's own files.
     std::set<std::string> names() const {
         std::set<std::string> all;
         for (const auto& e : fs::recursive_directory_iterator(dir))
-            if (e.path().filename() != "out.txt" && e.path().filename() != "err.txt")
-                all.insert(fs::relative(e.path(), dir).string());
+            if (!is_shell_file(e.path())) all.insert(fs::relative(e.path(), dir).string());
         return all;
     }
-    fs::path dir;
 };
 
 // What a run that writes no frame leaves: never a new file, and an old one
@@ -154,7 +123,7 @@ TEST_F(Outputs, ARunLeavesNoNewFileThatGotNoFrame) {
         SCOPED_TRACE(c.what);
         if (*c.old_file) write_bytes(dir / c.old_file, {'o', 'l', 'd'});
         const std::set<std::string> before = names();
-        const clitest::Outcome r = sh(std::string("{} convert -q ") + c.args);
+        const Outcome r = sh(std::string("{} convert -q ") + c.args);
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_TRUE(has(r.err, c.message)) << r.err;
         std::set<std::string> expected = before;

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,41 +24,15 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
-using clitest::Outcome;
-using clitest::q;
-using clitest::read_bytes;
-using clitest::run_shell;
+using namespace clitest;
 
-class Pipe : public ::testing::Test {
+class Pipe : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_pipe_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        // The tool's temporary place: it must stay empty whatever ends a run.
-        fs::create_directories(dir / "tmp");
-    }
+    Pipe() : ShellFolder("pipe") {}
     bool nothing_left() const { return fs::is_empty(dir / "tmp"); }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    // A shell command line; {} stands for the tool.
-    Outcome sh(const std::string& cmd) { return run_shell(cmd, dir / "tmp", dir / "stderr.txt"); }
-    fs::path sample(const std::string& name, int frames, const std::string& size) {
-        const fs::path d = dir / name;
-        EXPECT_EQ(
-            sh("{} sample " + q(d) + " -q --frames " + std::to_string(frames) + " --size " + size)
-                .code,
-            0);
-        return d;
-    }
-    fs::path dir;
 };
 
 TEST_F(Pipe, ParallelFramesGiveTheBytesOfOneAfterAnother) {

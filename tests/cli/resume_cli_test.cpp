@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,48 +21,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using clitest::Bytes;
-using clitest::read_bytes;
+using namespace clitest;
 
 constexpr uintmax_t frame_64x48 = 64 * 48 + 2 * 32 * 24;  // I420
 constexpr uintmax_t frame_32x24 = 32 * 24 + 2 * 16 * 12;
 
-class Resume : public ::testing::Test {
+class Resume : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_resume_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::create_directories(dir / "tmp");
+    Resume() : ShellFolder("resume") {}
+    void fill() override {
         // Three sequences: s of 64 x 48, t of another size, u of 32 x 24.
         ASSERT_EQ(sh("{} sample s -q --frames 24 --size 64x48").code, 0);
         ASSERT_EQ(sh("{} sample t -q --frames 12 --size 97x61").code, 0);
         ASSERT_EQ(sh("{} sample u -q --frames 3 --size 32x24").code, 0);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // A shell command line run in the test's folder; {} stands for the tool.
-    clitest::Outcome sh(const std::string& cmd) {
-        return clitest::run_shell(cmd, dir / "tmp", dir / "stderr.txt",
-                                  "cd " + clitest::q(dir.string()) + " && ");
-    }
-    // The outputs in the test's folder (not the sequences nor the tool's
+    // The outputs in the test's folder (not the sequences nor the shell's
     // own files) and their bytes.
     std::map<std::string, Bytes> outputs() const {
         std::map<std::string, Bytes> files;
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.is_regular_file() && e.path().filename() != "stderr.txt")
+            if (e.is_regular_file() && !is_shell_file(e.path()))
                 files[e.path().filename().string()] = read_bytes(e.path());
         return files;
     }
-    fs::path dir;
 };
-
-bool has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
 
 const std::string mixed = "s/sample_00000.dpx u/sample_00000.dpx s/sample_00001.dpx";
 
@@ -120,7 +103,7 @@ TEST_F(Resume, AnOutputThatIsNotThisRunsIsRefusedAndKeptAsItWas) {
         ASSERT_EQ(sh(c.prepare).code, 0);
         const auto before = outputs();
         ASSERT_FALSE(before.empty());
-        const clitest::Outcome r = sh(c.command);
+        const Outcome r = sh(c.command);
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_TRUE(has(r.err, c.says)) << r.err;
         EXPECT_TRUE(outputs() == before) << "no byte changed, no file made";
@@ -223,7 +206,7 @@ TEST_F(Resume, AnHonestResumeGivesTheBytesOfOneWholeRun) {
         for (const auto& [name, bytes] : outputs()) fs::remove(dir / name);
         ASSERT_EQ(sh(c.whole).code, 0);
         c.prepare(dir);
-        const clitest::Outcome r = sh(c.command);
+        const Outcome r = sh(c.command);
         EXPECT_EQ(r.code, 0) << r.err;
         for (const auto& [out, whole] : c.compare) {
             SCOPED_TRACE(out);

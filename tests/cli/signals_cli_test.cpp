@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
+#include "shell_folder.h"
 #include "spawn_util.h"
 
 #include <chrono>
@@ -26,40 +27,21 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using clitest::Bytes;
 
 namespace {
 
 using namespace std::chrono_literals;
-using clitest::code_of;
-using clitest::poll_until;
-using clitest::q;
-using clitest::read_bytes;
-using clitest::spawn_tool;
-using clitest::syscall_of;
-using clitest::wait_for;
-
-bool has(const std::string& text, const std::string& piece) {
-    return text.find(piece) != std::string::npos;
-}
-
-std::string text_of(const fs::path& p) {
-    const Bytes b = read_bytes(p);
-    return {b.begin(), b.end()};
-}
+using namespace clitest;
 
 const char* name_of(int signo) {
     return signo == SIGINT ? "SIGINT" : signo == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
-class Signals : public ::testing::Test {
+class Signals : public ShellFolder {
 protected:
-    void SetUp() override {
-        std::string tmpl = ::testing::TempDir() + "dpx2raw_signals_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-        fs::create_directories(dir / "tmp");
-        // The tool's temporary place: it must stay empty whatever ends a run.
+    Signals() : ShellFolder("signals") {}
+    void fill() override {
+        // The tool's temporary place for the runs the test starts itself.
         if (const char* t = getenv("TMPDIR")) old_tmpdir = t;
         setenv("TMPDIR", (dir / "tmp").c_str(), 1);
     }
@@ -68,24 +50,16 @@ protected:
             setenv("TMPDIR", old_tmpdir->c_str(), 1);
         else
             unsetenv("TMPDIR");
-        std::error_code ec;
-        fs::remove_all(dir, ec);
+        ShellFolder::TearDown();
     }
     // A sample sequence and its whole output as I420, from an undisturbed run.
     void make_sequence(int frames, const std::string& size) {
-        const std::string tool = q(DPX2RAW_CLI);
-        ASSERT_EQ(std::system((tool + " sample " + q(dir / "s") + " -q --frames " +
-                               std::to_string(frames) + " --size " + size)
-                                  .c_str()),
+        ASSERT_EQ(sh("{} sample s -q --frames " + std::to_string(frames) + " --size " + size).code,
                   0);
-        ASSERT_EQ(
-            std::system(
-                (tool + " convert " + q(dir / "s") + " -q -o " + q(dir / "whole.raw")).c_str()),
-            0);
+        ASSERT_EQ(sh("{} convert s -q -o whole.raw").code, 0);
         whole = read_bytes(dir / "whole.raw");
     }
     std::string err_file() const { return (dir / "err.txt").string(); }
-    fs::path dir;
     Bytes whole;
     std::optional<std::string> old_tmpdir;
 };
