@@ -57,6 +57,27 @@ inline Prepare file_of(std::string name, std::string bytes) {
     return [name, bytes](const fs::path& dir) { write_text(path_in(dir, name), bytes); };
 }
 
+// A case's folder: the frames every case starts from and what the case
+// prepares, with the options of a plain run over its seq into out.yuv as
+// the case changes them.
+inline dpxcli::ConvertOptions options_in(const fs::path& dir, const Prepare& prepare,
+                                         const Change& change) {
+    make_frames(dir);
+    prepare(dir);
+    dpxcli::ConvertOptions o;
+    o.inputs = {(dir / "seq").u8string()};
+    o.output = (dir / "out.yuv").u8string();
+    change(o, dir);
+    return o;
+}
+
+// The paths inside dir that a case's table names.
+inline std::vector<fs::path> paths_in(const fs::path& dir, const std::vector<std::string>& names) {
+    std::vector<fs::path> paths;
+    for (const std::string& n : names) paths.push_back(path_in(dir, n));
+    return paths;
+}
+
 // Every file under dir and its size.
 inline std::map<fs::path, uintmax_t> files_in(const fs::path& dir) {
     std::map<fs::path, uintmax_t> files;

@@ -251,12 +251,7 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsAndWorkers) {
         const Case& c = all[k];
         SCOPED_TRACE(c.what);
         const fs::path dir = root / std::to_string(k);
-        clitest::make_frames(dir);
-        c.prepare(dir);
-        ConvertOptions o;
-        o.inputs = {(dir / "seq").u8string()};
-        o.output = (dir / "out.yuv").u8string();
-        c.options(o, dir);
+        const ConvertOptions o = clitest::options_in(dir, c.prepare, c.options);
         const auto files_before = files_in(dir);
 
         int probes = 0;
@@ -271,11 +266,10 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsAndWorkers) {
 
         EXPECT_EQ(p.error, in_dir(dir, c.error));
         if (c.error.empty()) {
-            std::vector<fs::path> frames, names;
-            for (const std::string& f : c.frames) frames.push_back(path_in(dir, f));
+            std::vector<fs::path> names;
             for (const std::string& n : c.names)
                 names.push_back(n == "-" || n.empty() ? fs::path(n) : path_in(dir, n));
-            EXPECT_EQ(p.frames, frames);
+            EXPECT_EQ(p.frames, clitest::paths_in(dir, c.frames));
             EXPECT_EQ(std::vector<fs::path>(p.names.begin(), p.names.end()), names);
             EXPECT_EQ(p.target, names.empty() ? fs::path(o.output) : names.front());
             EXPECT_EQ(p.jobs, c.jobs);

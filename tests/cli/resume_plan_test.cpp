@@ -477,12 +477,7 @@ TEST_F(ResumePlan, AnOutputIsContinuedOnlyWhenItIsThisRunsAndEachFileIsCountedOn
         const Case& c = all[k];
         SCOPED_TRACE(c.what);
         const fs::path dir = root / std::to_string(k);
-        clitest::make_frames(dir);
-        c.prepare(dir);
-        ConvertOptions o;
-        o.inputs = {(dir / "seq").u8string()};
-        o.output = (dir / "out.yuv").u8string();
-        c.options(o, dir);
+        const ConvertOptions o = clitest::options_in(dir, c.prepare, c.options);
         const auto files_before = clitest::files_in(dir);
 
         int probes = 0;
@@ -498,11 +493,9 @@ TEST_F(ResumePlan, AnOutputIsContinuedOnlyWhenItIsThisRunsAndEachFileIsCountedOn
         EXPECT_EQ(p.error, in_dir(dir, c.error));
         EXPECT_EQ(probes, c.probes);
         if (c.error.empty()) {
-            std::vector<fs::path> frames, names;
-            for (const std::string& f : c.frames) frames.push_back(path_in(dir, f));
-            for (const std::string& n : c.names) names.push_back(path_in(dir, n));
-            EXPECT_EQ(p.frames, frames);
-            EXPECT_EQ(std::vector<fs::path>(p.names.begin(), p.names.end()), names);
+            EXPECT_EQ(p.frames, clitest::paths_in(dir, c.frames));
+            EXPECT_EQ(std::vector<fs::path>(p.names.begin(), p.names.end()),
+                      clitest::paths_in(dir, c.names));
             EXPECT_EQ(p.jobs, c.jobs);
             EXPECT_EQ(p.y4m, c.y4m);
             ASSERT_EQ(p.resume.size(), c.resume.size());
