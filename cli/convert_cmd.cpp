@@ -10,6 +10,7 @@
 #include "ignored_options.h"
 #include "memory_room.h"
 #include "output.h"
+#include "shown_name.h"
 
 namespace dpxcli {
 
@@ -21,14 +22,14 @@ int run_convert(const ConvertOptions& o) {
     context.probe = probe_frame;
     const ConvertPlan plan = plan_convert(o, context);
     if (!plan.inferred.empty() && !o.quiet)
-        std::cerr << "dpx2raw convert: " << plan.inferred << '\n';
+        std::cerr << "dpx2raw convert: " << shown_name(plan.inferred) << '\n';
     if (!plan.error.empty()) {
-        std::cerr << "dpx2raw convert: " << plan.error << '\n';
+        std::cerr << "dpx2raw convert: " << shown_name(plan.error) << '\n';
         return exit_usage;
     }
     if (!o.quiet)
         for (const std::string& warning : ignored_options(o, plan.y4m))
-            std::cerr << "dpx2raw convert: warning: " << warning << '\n';
+            std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
     if (const auto code = apply_resume(plan, o.quiet)) {
         if (*code != exit_ok) return *code;
         // Every frame is there already: a summary of nothing added.

@@ -9,6 +9,7 @@
 
 #include "common/output_format.h"
 #include "shell_quote.h"
+#include "shown_name.h"
 #include "status_text.h"
 
 namespace dpxcli {
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string where_of(const std::string& output) {
-    return output == "-" ? std::string("standard output") : output;
+    return output == "-" ? std::string("standard output") : shown_name(output);
 }
 
 std::string view_command(const OutputTally& t, const Layout& layout) {
@@ -120,26 +121,27 @@ void print_text(const RunSummary& s, const Layout& layout, const fs::path& first
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
     os << "converted " << frames_of(s.frames) << (one_file ? sizes_of(s.outputs.front()) : "")
-       << " from " << first.u8string()
-       << (s.frames < 2                                ? ""
-           : last.parent_path() == first.parent_path() ? " .. " + last.filename().u8string()
-                                                       : " .. " + last.u8string())
+       << " from " << shown_name(first.u8string())
+       << (s.frames < 2 ? ""
+           : last.parent_path() == first.parent_path()
+               ? " .. " + shown_name(last.filename().u8string())
+               : " .. " + shown_name(last.u8string()))
        << '\n'
        << "  layout   " << layout.title << " (" << layout.pix_fmt << ")";
     if (one_file && !s.outputs.front().mixed_sizes)
         os << ", " << dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value)
            << " bytes a frame";
     os << "\n  written  " << s.bytes << " bytes to "
-       << (one_file ? s.output : std::to_string(s.outputs.size()) + " files") << '\n';
+       << (one_file ? shown_name(s.output) : std::to_string(s.outputs.size()) + " files") << '\n';
     if (!one_file)
         for (const OutputTally& t : s.outputs)
-            os << "           " << t.bytes << " bytes to " << t.name << ": " << frames_of(t.frames)
-               << sizes_of(t) << '\n';
+            os << "           " << t.bytes << " bytes to " << shown_name(t.name) << ": "
+               << frames_of(t.frames) << sizes_of(t) << '\n';
     os << "  speed    " << speed << '\n';
     const char* lead = "  view     ";
     for (const OutputTally& t : s.outputs) {
         os << lead
-           << (t.mixed_sizes ? "none: the frame sizes in " + t.name + " differ"
+           << (t.mixed_sizes ? "none: the frame sizes in " + shown_name(t.name) + " differ"
                              : view_command(t, layout))
            << '\n';
         lead = "           ";
@@ -156,10 +158,11 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
                       : "the " + std::to_string(s.frames) + " frames written to " + where + " stay";
     const FrameError& e = *s.error;
     if (e.kind == FrameError::Kind::not_rgb10)
-        err << "dpx2raw convert: " << s.failed_input << " is not 10-bit RGB filled: " << e.field
+        err << "dpx2raw convert: " << shown_name(s.failed_input)
+            << " is not 10-bit RGB filled: " << e.field
             << "; --any-dpx converts it anyway, as the library would\n";
     else if (e.kind == FrameError::Kind::status)
-        err << "dpx2raw convert: " << s.failed_input << ": status " << e.status << " ("
+        err << "dpx2raw convert: " << shown_name(s.failed_input) << ": status " << e.status << " ("
             << status_name(e.status) << "): " << status_sentence(e.status) << '\n';
     // A size change was told as it happened.
     err << "dpx2raw convert: stopped after " << s.frames << " of " << total << " frames; " << kept

@@ -14,6 +14,7 @@
 #include "output.h"
 #include "output_names.h"
 #include "progress.h"
+#include "shown_name.h"
 #include "stop_signals.h"
 #include "y4m.h"
 
@@ -72,8 +73,8 @@ private:
         const bool other_size = s_.frames > 0 && (r.width != s_.width || r.height != s_.height);
         if (other_size && plan_.y4m) {
             bar.break_line();
-            std::cerr << "dpx2raw convert: " << frame.u8string() << " gives " << r.width << "x"
-                      << r.height << ", unlike the " << s_.width << "x" << s_.height
+            std::cerr << "dpx2raw convert: " << shown_name(frame.u8string()) << " gives " << r.width
+                      << "x" << r.height << ", unlike the " << s_.width << "x" << s_.height
                       << " of the first frame: a Y4M stream holds one frame size\n";
             return fail(frame, FrameError{FrameError::Kind::size_changed, 0, {}});
         }
@@ -81,7 +82,7 @@ private:
                 size_warning(s_.outputs, name, r.width, r.height, frame.u8string());
             !warning.empty()) {
             bar.break_line();
-            std::cerr << "dpx2raw convert: warning: " << warning << '\n';
+            std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
         }
         if (s_.frames == 0) s_.output = name;
         return true;
@@ -96,18 +97,18 @@ private:
         switch (out->open(name, may_exist, error)) {
             case OutputOpen::opened: break;
             case OutputOpen::exists:
-                std::cerr << "dpx2raw convert: " << exists_refusal(name) << '\n';
+                std::cerr << "dpx2raw convert: " << shown_name(exists_refusal(name)) << '\n';
                 return Start::refused;
             case OutputOpen::terminal:
-                std::cerr << "dpx2raw convert: refusing to write raw video to the terminal " << name
-                          << ": name a file, or pipe -o - into a program\n";
+                std::cerr << "dpx2raw convert: refusing to write raw video to the terminal "
+                          << shown_name(name) << ": name a file, or pipe -o - into a program\n";
                 return Start::refused;
             case OutputOpen::interrupted:
                 s_.stream_output = true;  // only a FIFO waits for its reader
                 return Start::interrupted;
             case OutputOpen::failed:
                 if (!o_.size_suffix) {
-                    std::cerr << "dpx2raw convert: cannot open " << where_of(name)
+                    std::cerr << "dpx2raw convert: cannot open " << shown_name(where_of(name))
                               << " for appending: " << error << '\n';
                     return Start::failed;
                 }
@@ -131,7 +132,7 @@ private:
         // did and a device or FIFO is simply written to.
         if (o_.overwrite && !plan_.to_stdout && emptied_.insert(name).second && out->length() > 0 &&
             !out->cut_to(0)) {
-            std::cerr << "dpx2raw convert: cannot empty " << name << '\n';
+            std::cerr << "dpx2raw convert: cannot empty " << shown_name(name) << '\n';
             fail(frame, FrameError::library(status_output_unopened));
             return nullptr;
         }
@@ -198,7 +199,7 @@ private:
 bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
     FramePool pool(plan.frames.size(), frame_job(plan), plan.jobs, slots_per_job(plan.route));
     if (!pool.error().empty()) {
-        std::cerr << "dpx2raw convert: " << pool.error() << '\n';
+        std::cerr << "dpx2raw convert: " << shown_name(pool.error()) << '\n';
         return false;
     }
     for (size_t i = 0; i < plan.frames.size() && !stop_signal(); ++i) {
@@ -217,17 +218,18 @@ std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
             std::error_code ec;
             fs::resize_file(fs::u8path(at.name), at.keep, ec);
             if (ec) {
-                std::cerr << "dpx2raw convert: --resume: cannot cut " << at.name << ": "
+                std::cerr << "dpx2raw convert: --resume: cannot cut " << shown_name(at.name) << ": "
                           << ec.message() << '\n';
                 return exit_usage;
             }
             std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut
-                      << " bytes from " << at.name << '\n';
+                      << " bytes from " << shown_name(at.name) << '\n';
         }
         const auto left = std::count(plan.names.begin(), plan.names.end(), at.name);
         if (!quiet)
             std::cerr << "dpx2raw convert: --resume: " << at.frames << " of "
-                      << at.frames + size_t(left) << " frames are already in " << at.name << "\n";
+                      << at.frames + size_t(left) << " frames are already in "
+                      << shown_name(at.name) << "\n";
     }
     if (!plan.resume.empty() && plan.frames.empty()) return exit_ok;
     return std::nullopt;
@@ -245,7 +247,7 @@ std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, Ru
         case Writer::Start::interrupted: s.stop_signal = stop_signal(); return std::nullopt;
     }
     if (!o.quiet && !plan.route_note.empty())
-        std::cerr << "dpx2raw convert: " << plan.route_note << '\n';
+        std::cerr << "dpx2raw convert: " << shown_name(plan.route_note) << '\n';
     ProgressBar bar(long(plan.frames.size()), !o.quiet && stderr_is_terminal());
     const auto start = std::chrono::steady_clock::now();
     if (!write_frames(plan, writer, bar)) return exit_frame_failed;

@@ -2,13 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <system_error>
 
 #include "dpx/dpx_fields.h"
+#include "shown_name.h"
 
 namespace dpxcli {
 
@@ -27,23 +27,6 @@ std::string text_field(const uint8_t* p, size_t n) {
     size_t len = 0;
     while (len < n && p[len] != 0) ++len;
     return std::string(reinterpret_cast<const char*>(p), len);
-}
-
-// A header's text for a terminal: control bytes (ESC, OSC, BEL, DEL ...)
-// shown as \xNN, so a file cannot drive the user's terminal.
-std::string printable(const std::string& s) {
-    std::string out;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
 }
 
 const char* descriptor_name(unsigned d) {
@@ -246,11 +229,11 @@ int run_info(const std::vector<std::string>& files, bool json) {
         if (!first) std::cout << '\n';
         first = false;
         if (!h) {
-            std::cerr << "dpx2raw info: " << file << ": " << error << '\n';
+            std::cerr << "dpx2raw info: " << shown_name(file) << ": " << error << '\n';
             exit_code = 1;
             continue;
         }
-        std::cout << file << '\n'
+        std::cout << shown_name(file) << '\n'
                   << "  byte order   "
                   << (h->big_endian ? "big-endian (SDPX)" : "little-endian (XPDS)") << '\n'
                   << "  data offset  " << h->data_offset << '\n'
@@ -262,10 +245,10 @@ int run_info(const std::vector<std::string>& files, bool json) {
                   << "  packing      " << h->packing << " (" << packing_name(h->packing) << ")\n"
                   << "  orientation  " << h->orientation << " (" << orientation_name(h->orientation)
                   << ")\n"
-                  << "  version      " << printable(h->version) << '\n';
+                  << "  version      " << shown_name(h->version) << '\n';
         if (!h->creation_time.empty())
-            std::cout << "  created      " << printable(h->creation_time) << '\n';
-        if (!h->creator.empty()) std::cout << "  creator      " << printable(h->creator) << '\n';
+            std::cout << "  created      " << shown_name(h->creation_time) << '\n';
+        if (!h->creator.empty()) std::cout << "  creator      " << shown_name(h->creator) << '\n';
         for (const std::string& w : header_warnings(*h)) std::cout << "  warning: " << w << '\n';
     }
     return exit_code;

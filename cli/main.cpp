@@ -17,6 +17,7 @@
 #include "convert_cmd.h"
 #include "info.h"
 #include "sample.h"
+#include "shown_name.h"
 
 namespace {
 
@@ -203,13 +204,13 @@ int run(int argc, char** argv) {
         so.big_endian = endian == "big";
         so.dir = std::filesystem::u8path(sample_dir);
         if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
-            std::cerr << "dpx2raw sample: " << error << '\n';
+            std::cerr << "dpx2raw sample: " << dpxcli::shown_name(error) << '\n';
             return 1;
         }
         if (!sample_quiet)
             std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
-                      << endian << "-endian) as " << (so.dir / "sample_%05d.dpx").u8string()
-                      << '\n';
+                      << endian << "-endian) as "
+                      << dpxcli::shown_name((so.dir / "sample_%05d.dpx").u8string()) << '\n';
         return 0;
     }
     return dpxcli::run_info(info_files, info_json);
@@ -245,7 +246,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        std::cerr << "dpx2raw: " << e.what() << '\n';
+        std::cerr << "dpx2raw: " << dpxcli::shown_name(e.what()) << '\n';
     } catch (...) {
         std::cerr << "dpx2raw: unexpected error\n";
     }
