@@ -173,6 +173,55 @@ INSTANTIATE_TEST_SUITE_P(Cli, Stalled, ::testing::ValuesIn(stall_cases),
                              return std::string(p.param.name);
                          });
 
+// The same stalls under `timeout 5`, as a scheduler or a script runs the
+// tool: timeout's SIGTERM ends it within a few seconds, timeout says 124,
+// and the tool's last line tells the interrupt.
+TEST_F(Signals, TimeoutEndsAStalledRunPromptly) {
+    make_sequence(stall_frames, "128x96");
+    const struct {
+        const char* what;
+        bool pipe;  // a pipe whose reader never reads, else a FIFO nobody opens
+    } cases[] = {
+        {"-o fifo with no reader", false},
+        {"-o - into a reader that never reads", true},
+    };
+    const fs::path fifo = dir / "late.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int fds[2] = {-1, -1};
+        if (c.pipe) {
+            ASSERT_EQ(pipe(fds), 0);
+        }
+        const std::string seq = (dir / "s").string();
+        const std::string target = c.pipe ? std::string("-") : fifo.string();
+        const std::string out = (dir / "out.txt").string(), err = err_file();
+        const auto started = clitest::Clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            clitest::to_files(out, err);
+            if (c.pipe) {
+                close(fds[0]);
+                clitest::move_fd(fds[1], 1);
+            }
+            execlp("timeout", "timeout", "5", DPX2RAW_CLI, "convert", seq.c_str(), "-q", "-j", "2",
+                   "-y", "-o", target.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        if (fds[1] >= 0) close(fds[1]);
+        int status = 0;
+        ASSERT_TRUE(wait_for(pid, 60s, status)) << "still running 60 s after the start";
+        const auto took = clitest::Clock::now() - started;
+        if (fds[0] >= 0) close(fds[0]);
+        EXPECT_EQ(code_of(status), 124) << text_of(err);
+        EXPECT_GE(took, 4s) << "timeout ended it before its 5 s";
+        EXPECT_LT(took, 15s) << "more than a few seconds after timeout's SIGTERM";
+        EXPECT_TRUE(has(text_of(err), "dpx2raw convert: interrupted (SIGTERM) after "))
+            << text_of(err);
+    }
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
 // Ctrl-C at a terminal signals the whole pipeline: the reader dies of it and
 // the tool's write fails or is cut short. The interrupt came first, so it is
 // what the tool tells; a reader that leaves on its own is still "went away".
