@@ -38,6 +38,8 @@ enum {
     flag_align16 = 1,     /* round the frame size down to multiples of 16 */
     flag_centre_crop = 2, /* a resize cuts a centred window instead of scaling */
     flag_size_suffix = 4  /* insert "_<W>X<H>" before the last four characters of output_path */
+    /* flag_size_suffix rewrites the caller's buffer in place: output_path must point to
+     * strlen(output_path) + 1 + dpx2raw_suffix_room writable bytes (see convert). */
 };
 
 /* Layout values for `format`, compared as a signed integer. */
@@ -84,6 +86,14 @@ typedef enum ConvertStatus {
  * with every later status; statuses 1 and 4, and 5 for a FIFO, return before
  * the header is read and leave it untouched. A host calling once per frame
  * restores it before every call.
+ *
+ * The suffix buffer: the call cannot see how large output_path's buffer is.
+ * With flag_size_suffix it must hold strlen(output_path) + 1 +
+ * dpx2raw_suffix_room bytes; a buffer sized to the path alone is written past
+ * its end, by up to dpx2raw_suffix_room bytes whose digits the DPX file's
+ * header chooses. A host that reuses one buffer copies the plain name back
+ * into it before each call: a suffixed name given again grows by a second
+ * suffix, past the room the buffer was sized for.
  *
  * Threads: calls on different outputs run fully in parallel. Calls on one
  * output, from threads or processes, are serialised by an advisory whole-file
