@@ -186,29 +186,32 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
             return a.second < b.second;
         })->first;
     std::vector<std::string> odd;
-    NumberedName common{run.first, run.second, 0, 0};
+    // Messages spell the run as its first file does, not folded.
+    std::optional<NumberedName> common;
     int narrowest = 99;
     for (size_t i = 0; i < names.size(); ++i) {
         if (!pieces[i] || folded(pieces[i]->prefix) != run.first ||
-            folded(pieces[i]->suffix) != run.second)
+            folded(pieces[i]->suffix) != run.second) {
             odd.push_back(names[i]);
-        else
-            narrowest = std::min(narrowest, pieces[i]->width);
+            continue;
+        }
+        narrowest = std::min(narrowest, pieces[i]->width);
+        if (!common) common = NumberedName{pieces[i]->prefix, pieces[i]->suffix, 0, 0};
     }
     if (!odd.empty()) {
         std::string list;
         for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
         if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
-        s.error =
-            dir.u8string() + " holds files outside its numbered run " + run.first + "#" +
-            run.second + ": " + list + "; move them, or give a pattern such as " +
-            (dir / fs::u8path(run.first + "%0" + std::to_string(narrowest) + "d" + run.second))
-                .u8string();
+        s.error = dir.u8string() + " holds files outside its numbered run " + common->prefix + "#" +
+                  common->suffix + ": " + list + "; move them, or give a pattern such as " +
+                  (dir / fs::u8path(common->prefix + "%0" + std::to_string(narrowest) + "d" +
+                                    common->suffix))
+                      .u8string();
         return s;
     }
     // One numbering: the names must be the narrowest width's zero-padding of
     // their numbers (f_008, f_010, f_1000 are; f_1 beside f_01 is not).
-    common.width = narrowest;
+    common->width = narrowest;
     std::map<int64_t, std::string> by_number;
     for (size_t i = 0; i < names.size(); ++i) {
         const int64_t n = pieces[i]->number;
@@ -218,7 +221,7 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
             return s;
         }
         by_number[n] = names[i];
-        if (folded(common.name(n)) != folded(names[i])) {
+        if (folded(common->name(n)) != folded(names[i])) {
             s.error = dir.u8string() + " mixes zero-padding (" + names[i] + " beside " +
                       by_number.begin()->second + "): give a pattern or the files one by one";
             return s;
@@ -227,7 +230,7 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     for (const std::string& n : names) s.frames.push_back(dir / fs::u8path(n));
     std::vector<int64_t> numbers;
     for (const auto& [n, name] : by_number) numbers.push_back(n);
-    if (!gaps.accept) s.error = gap_error(dir, common, numbers, gaps.range);
+    if (!gaps.accept) s.error = gap_error(dir, *common, numbers, gaps.range);
     return s;
 }
 

@@ -116,6 +116,16 @@ std::vector<Case> cases() {
          .options = inputs({"gap/g_%04d.dpx"}),
          .error = "missing frame {gap/g_0002.dpx} in the run g_0001.dpx .. g_0003.dpx; use "
                   "--accept-gaps to convert the frames that are there"},
+        {.what = "a gap in a folder: the message spells the names as the files do",
+         .options = inputs({"mixed"}),
+         .prepare =
+             [](const fs::path& dir) {
+                 fs::create_directories(dir / "mixed");
+                 fs::copy_file(dir / "seq" / "f_0001.dpx", dir / "mixed" / "Shot_0001.dpx");
+                 fs::copy_file(dir / "seq" / "f_0003.dpx", dir / "mixed" / "Shot_0003.dpx");
+             },
+         .error = "missing frame {mixed/Shot_0002.dpx} in the run Shot_0001.dpx .. Shot_0003.dpx; "
+                  "use --accept-gaps to convert the frames that are there"},
         {.what = "a gap accepted",
          .options = both(inputs({"gap/g_%04d.dpx"}),
                          set([](ConvertOptions& o) { o.sequence.accept_gaps = true; })),
