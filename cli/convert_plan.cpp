@@ -9,6 +9,7 @@
 #include "jobs.h"
 #include "output.h"
 #include "output_names.h"
+#include "planned_outputs.h"
 #include "resume_plan.h"
 #include "sequence.h"
 
@@ -57,16 +58,20 @@ ConvertRequest request_of(const ConvertOptions& o, int32_t format) {
     return request;
 }
 
+// The output's name, then each name the run writes, opened and checked.
+std::string guard_outputs(ConvertPlan& p, const ConvertOptions& o) {
+    if (o.output.empty())
+        return "the output name is empty: give a file name, or - for standard output";
+    if (std::string error = suffix_room_refusal(o); !error.empty()) return error;
+    return open_planned_outputs(p.names, p.frames, o, p.outputs);
+}
+
 // Whether every output takes frames straight from the library: a regular
-// file, or a name that is none yet.
+// file (one that could not be opened fails its first frame anyway).
 bool regular_outputs(const ConvertPlan& p) {
     if (p.to_stdout) return false;
-    std::error_code ec;
-    for (size_t i = 0; i < p.names.size(); ++i) {
-        if (i > 0 && p.names[i] == p.names[i - 1]) continue;
-        const fs::file_status st = fs::status(fs::u8path(p.names[i]), ec);
-        if (fs::exists(st) && !fs::is_regular_file(st)) return false;
-    }
+    for (const auto& [name, planned] : p.outputs)
+        if (planned.out && planned.out->length() < 0) return false;
     return true;
 }
 
@@ -91,8 +96,10 @@ std::string plan_jobs(ConvertPlan& p, const ConvertOptions& o, const PlanContext
     return workers.jobs == 0 ? p.route_note : std::string();
 }
 
+// A refused plan lets its outputs go: one it created goes with it.
 ConvertPlan refused(ConvertPlan p, std::string error) {
     p.error = std::move(error);
+    p.outputs.clear();
     return p;
 }
 
@@ -116,7 +123,7 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
         p.to_stdout ? std::vector<std::string>(p.frames.size(), "-") : output_names(p.frames, o);
     p.target = p.to_stdout ? fs::path("-") : fs::u8path(p.names.front());
     if (!p.to_stdout)
-        if (std::string error = guard_output_names(p.names, p.frames, o); !error.empty())
+        if (std::string error = guard_outputs(p, o); !error.empty())
             return refused(std::move(p), error);
     p.request = request_of(o, p.layout.value);
     if (std::string error = plan_existing_outputs(p, o, context); !error.empty())

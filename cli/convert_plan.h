@@ -1,8 +1,10 @@
 #pragma once
 // The plan of a convert run: everything decided before the first frame is
 // converted (the frames, the names they go to, the guards on those names,
-// where --resume picks up, the number of workers), as a plain value. Making
-// it converts nothing and writes nothing, so it can be checked on its own.
+// where --resume picks up, the number of workers), as a value that also
+// holds the outputs open. Making it converts nothing and writes nothing
+// (an output it creates stays empty, and goes with the plan unless a frame
+// is written to it), so it can be checked on its own.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include "jobs.h"
 #include "layout.h"
 #include "memory_room.h"
+#include "planned_outputs.h"
 #include "resume_point.h"
 
 namespace dpxcli {
@@ -42,6 +45,9 @@ struct ConvertPlan {
 
     std::vector<std::filesystem::path> frames;  // to convert, in order
     std::vector<std::string> names;  // frames[i] goes to names[i]; "-" is standard output
+    // Each name but "-", opened once as the plan is made (planned_outputs.h):
+    // the plan's checks read these files, and the run writes to them.
+    PlannedOutputs outputs;
     // The first frame's name (before --resume skips any): where --resume
     // looks, and what the summary names until a frame is written.
     std::filesystem::path target;

@@ -1,7 +1,9 @@
 #include "convert_run.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -58,7 +60,11 @@ public:
         return out && put(*out, i, r, pool, bar);
     }
 
-    void close() { outputs_.clear(); }
+    void close() {
+        for (auto& [name, out] : outputs_)
+            if (out) out->close();
+        outputs_.clear();
+    }
 
 private:
     bool fail(const fs::path& frame, FrameError error) {
@@ -88,25 +94,25 @@ private:
         return true;
     }
 
-    // Opens one name. With --size-suffix a name that cannot be opened
-    // fails its first frame instead, after the frames before it.
+    // Takes one name's output from the plan, ready for writing. With
+    // --size-suffix a name that cannot be opened fails its first frame
+    // instead, after the frames before it.
     Start open_one(const std::string& name) {
-        auto out = std::make_unique<Output>();
         std::string error;
-        const bool may_exist = o_.overwrite || o_.append || o_.resume;
-        switch (out->open(name, may_exist, error)) {
+        std::shared_ptr<Output> out;
+        if (name == "-") {
+            out = std::make_shared<Output>();
+            out->open(name, OutputMode::overwrite, error);
+        } else if (const auto planned = plan_.outputs.find(name); planned != plan_.outputs.end()) {
+            out = planned->second.out;
+            error = planned->second.error;
+        }
+        switch (out ? out->ready(error) : OutputOpen::failed) {
             case OutputOpen::opened: break;
-            case OutputOpen::exists:
-                std::cerr << "dpx2raw convert: " << shown_name(exists_refusal(name)) << '\n';
-                return Start::refused;
-            case OutputOpen::terminal:
-                std::cerr << "dpx2raw convert: refusing to write raw video to the terminal "
-                          << shown_name(name) << ": name a file, or pipe -o - into a program\n";
-                return Start::refused;
             case OutputOpen::interrupted:
                 s_.stream_output = true;  // only a FIFO waits for its reader
                 return Start::interrupted;
-            case OutputOpen::failed:
+            default:
                 if (!o_.size_suffix) {
                     std::cerr << "dpx2raw convert: cannot open " << shown_name(where_of(name))
                               << " for appending: " << error << '\n';
@@ -181,7 +187,7 @@ private:
             s_.height = r.height;
         }
         // All frames after the first are most likely its size.
-        if (s_.frames == 0) out.reserve(frame_size * (plan_.frames.size() - 1));
+        if (s_.frames == 0) out.reserve(frame_size, plan_.frames.size() - 1);
         ++s_.frames;
         bar.update(s_.frames);
         return true;
@@ -190,7 +196,7 @@ private:
     const ConvertPlan& plan_;
     const ConvertOptions& o_;
     RunSummary& s_;
-    std::map<std::string, std::unique_ptr<Output>> outputs_;
+    std::map<std::string, std::shared_ptr<Output>> outputs_;
     std::set<std::string> emptied_;
 };
 
@@ -215,11 +221,12 @@ bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
 std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
     for (const ResumePoint& at : plan.resume) {
         if (at.cut > 0) {
-            std::error_code ec;
-            fs::resize_file(fs::u8path(at.name), at.keep, ec);
-            if (ec) {
+            // Through the file the checks read, whatever the name holds now.
+            const auto planned = plan.outputs.find(at.name);
+            if (planned == plan.outputs.end() || !planned->second.out ||
+                !planned->second.out->cut_to(int64_t(at.keep))) {
                 std::cerr << "dpx2raw convert: --resume: cannot cut " << shown_name(at.name) << ": "
-                          << ec.message() << '\n';
+                          << std::strerror(errno) << '\n';
                 return exit_usage;
             }
             std::cerr << "dpx2raw convert: --resume: cut a partial frame of " << at.cut

@@ -1,7 +1,6 @@
 #include "existing_output.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 
 #include "y4m.h"
@@ -16,31 +15,27 @@ constexpr uintmax_t header_limit = 4096;
 
 }  // namespace
 
-std::string check_existing_output(const std::filesystem::path& target, uintmax_t size,
+std::string check_existing_output(const Output& target, const std::string& name, uintmax_t size,
                                   const std::string& y4m_head, uintmax_t& header_bytes) {
     header_bytes = 0;
     if (size == 0) return {};
     std::string start(size_t(std::min(size, header_limit)), '\0');
-    std::ifstream f(target, std::ios::binary);
-    if (!f.read(start.data(), std::streamsize(start.size())))
-        return "cannot read the start of " + target.u8string();
+    if (!target.read(0, start.data(), start.size())) return "cannot read the start of " + name;
     const std::string_view head(start);
     const bool magic = head.starts_with(y4m_magic);
     if (y4m_head.empty()) {
-        if (magic) return target.u8string() + " is a Y4M stream: add --y4m";
+        if (magic) return name + " is a Y4M stream: add --y4m";
         return {};
     }
     // A file shorter than the magic that begins like it is a header cut short.
     if (!magic && !(size < y4m_magic.size() && y4m_magic.starts_with(head)))
-        return target.u8string() + " is not a Y4M stream: it does not start with " +
-               std::string(y4m_magic);
+        return name + " is not a Y4M stream: it does not start with " + std::string(y4m_magic);
     const size_t end = head.find('\n');
     if (!magic || end == std::string_view::npos)
-        return "the Y4M header of " + target.u8string() + " is incomplete";
+        return "the Y4M header of " + name + " is incomplete";
     const std::string_view ours(y4m_head.data(), y4m_head.size() - 1);
     if (!same_y4m_header(head.substr(0, end), ours))
-        return target.u8string() + " does not start with this run's Y4M header (" +
-               std::string(ours) + ")";
+        return name + " does not start with this run's Y4M header (" + std::string(ours) + ")";
     header_bytes = end + 1;
     return {};
 }

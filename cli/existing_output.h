@@ -4,18 +4,20 @@
 // share before they write to a file that holds anything.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
+
+#include "output.h"
 
 namespace dpxcli {
 
-// Whether a run can add frames to `target`, a file of `size` bytes. Raw
+// Whether a run can add frames to `target`, the open output `name`, a
+// file of `size` bytes, as read through the open file. Raw
 // frames (`y4m_head` empty) go onto any file but a Y4M stream; a stream's
 // frames onto an empty file, or one that starts with a whole header saying
 // what `y4m_head` says (compared by value). Returns the refusal, or empty
 // with `header_bytes` set to the length of the stored header and its
 // newline (0 for raw frames or an empty file).
-std::string check_existing_output(const std::filesystem::path& target, uintmax_t size,
+std::string check_existing_output(const Output& target, const std::string& name, uintmax_t size,
                                   const std::string& y4m_head, uintmax_t& header_bytes);
 
 }  // namespace dpxcli

@@ -1,7 +1,9 @@
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -15,16 +17,20 @@
 #endif
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #endif
 
 #include "stop_signals.h"
 
 namespace dpxcli {
 
-Output::~Output() {
+Output::~Output() { close(); }
+
+void Output::close() {
     if (!file_.file) return;
 #if defined(__linux__)
-    // Cutting at the current length frees the reserved blocks past it.
+    // Cutting at the current length frees the reserved blocks past it,
+    // also those a reservation that failed part way left allocated.
     if (reserved_) {
         const int64_t n = length();
         if (n >= 0 && ftruncate(fileno(file_.file), off_t(n)) != 0) {
@@ -32,36 +38,57 @@ Output::~Output() {
     }
 #endif
     if (owned_) close_output_file(path_, file_, !used_);
+    file_ = OutputFile{};
 }
 
-void Output::reserve(uint64_t bytes) {
+uint64_t reservation_room(uint64_t free_bytes) {
+    const uint64_t margin = std::max<uint64_t>(free_bytes / 8, uint64_t(64) << 20);
+    return free_bytes > margin ? free_bytes - margin : 0;
+}
+
+void Output::reserve(uint64_t frame_bytes, uint64_t frames) {
 #if defined(__linux__)
     const int64_t n = length();
-    if (n < 0 || bytes == 0) return;
+    const uint64_t wanted = frame_bytes * std::min(frames, reserve_frames);
+    struct statvfs fs;
+    if (n < 0 || wanted == 0 || fstatvfs(fileno(file_.file), &fs) != 0) return;
+    const uint64_t bytes =
+        std::min(wanted, reservation_room(uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize)));
+    if (bytes == 0 || bytes > uint64_t(INT64_MAX) - uint64_t(n)) return;
     // Best effort: a filesystem without it simply allocates as it writes.
-    if (fallocate(fileno(file_.file), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) == 0)
-        reserved_ = true;
+    reserved_ = true;
+    if (fallocate(fileno(file_.file), FALLOC_FL_KEEP_SIZE, off_t(n), off_t(bytes)) != 0) {
+    }
 #else
-    (void)bytes;
+    (void)frame_bytes;
+    (void)frames;
 #endif
 }
 
-OutputOpen Output::open(const std::string& path, bool may_exist, std::string& error) {
+OutputOpen Output::open(const std::string& path, OutputMode mode, std::string& error) {
     if (path == "-") {
         file_.file = stdout;
 #if defined(_WIN32)
         _setmode(_fileno(stdout), _O_BINARY);
 #endif
     } else {
-        const OutputOpen got = open_output_file(path, may_exist, file_, error);
+        const OutputOpen got = open_output_file(path, mode, file_, error);
         if (got != OutputOpen::opened) return got;
         path_ = path;
+        mode_ = mode;
         owned_ = true;
     }
     // Unbuffered: each frame goes out as one request, and nothing is left
     // pending that could land after a cut.
     std::setvbuf(file_.file, nullptr, _IONBF, 0);
     return OutputOpen::opened;
+}
+
+OutputOpen Output::ready(std::string& error) {
+    if (!file_.held) return OutputOpen::opened;
+    const OutputOpen got = reopen_for_writing(path_, mode_, file_, error);
+    if (got == OutputOpen::opened) std::setvbuf(file_.file, nullptr, _IONBF, 0);
+    return got;
 }
 
 int64_t Output::length() const {

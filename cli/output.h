@@ -1,12 +1,14 @@
 #pragma once
 // The real output of a run: a file (or FIFO, or device) opened once for
-// appending and kept open to the end, or standard output. Only whole frames
-// reach it, from one writer.
+// appending and kept open to the end, or standard output. The checks of
+// what it holds read the open file; only whole frames reach it, from one
+// writer.
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "file_id.h"
 #include "output_file.h"
 
 namespace dpxcli {
@@ -19,10 +21,23 @@ public:
     Output& operator=(const Output&) = delete;
 
     // "-" is standard output. Any other name is opened as open_output_file
-    // says: a new file unless `may_exist`, never a terminal, and a FIFO
-    // once its reader comes. `error` says why it failed.
-    OutputOpen open(const std::string& path, bool may_exist, std::string& error);
+    // says, in `mode`, never a terminal, without waiting. `error` says why
+    // it failed.
+    OutputOpen open(const std::string& path, OutputMode mode, std::string& error);
     bool is_open() const { return file_.file != nullptr; }
+    bool created() const { return file_.created; }
+
+    // Ready for the first write: a FIFO or device opened for writing, once
+    // its reader comes (see reopen_for_writing).
+    OutputOpen ready(std::string& error);
+
+    // The file it has open; false when the system cannot say.
+    bool id(FileId& id) const { return file_.file && file_id_of(file_.file, id); }
+
+    // Reads n bytes from `offset` on, all of them, or false.
+    bool read(uint64_t offset, char* data, size_t n) const {
+        return file_.file && !file_.held && read_at(file_.file, offset, data, n);
+    }
 
     // The length of a regular file now; -1 for pipes, FIFOs and devices.
     int64_t length() const;
@@ -39,14 +54,20 @@ public:
     // to start afresh); the next write lands there.
     bool cut_to(int64_t length);
 
-    // Reserves room for `bytes` more past the end of a regular file without
-    // changing its length, so the filesystem allocates once rather than page
-    // by page; whatever is left unused is given back when the output closes.
-    void reserve(uint64_t bytes);
+    // Reserves room for `frames` more frames of `frame_bytes` past the end
+    // of a regular file without changing its length, so the filesystem
+    // allocates once rather than page by page: at most reserve_frames, and
+    // no more than leaves room on the filesystem for others. Whatever is
+    // left unused is given back when the output closes.
+    void reserve(uint64_t frame_bytes, uint64_t frames);
+
+    // Closes it (also done when it goes): see close_output_file.
+    void close();
 
 private:
     OutputFile file_;
     std::string path_;
+    OutputMode mode_ = OutputMode::create_new;
     bool owned_ = false;
     bool reserved_ = false;
     // A write went out whole since the file last held nothing: a file the
@@ -54,6 +75,13 @@ private:
     bool used_ = false;
     uint64_t bytes_out_ = 0;
 };
+
+// The most frames reserve() makes room for at once.
+constexpr uint64_t reserve_frames = 8;
+
+// Of `free_bytes` free on a filesystem, what a reservation may take: it
+// leaves an eighth of them, and at least 64 MiB, to everything else.
+uint64_t reservation_room(uint64_t free_bytes);
 
 // True when standard output is a terminal.
 bool stdout_is_terminal();

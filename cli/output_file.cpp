@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "file_id.h"
 #include "stop_signals.h"
 
 namespace dpxcli {
@@ -23,19 +24,57 @@ namespace {
 
 #if defined(_WIN32)
 
+constexpr int base_flags = _O_APPEND | _O_BINARY | _O_NOINHERIT;
+
 int open_fd(const std::string& path, int flags) {
     return _wopen(std::filesystem::u8path(path).c_str(), flags, _S_IREAD | _S_IWRITE);
 }
 
-// The file made by this open, or with `may_exist` the one already there
+int errno_of(DWORD error) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return ENOENT;
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) return EACCES;
+    return EIO;
+}
+
+// An existing file for --append or --resume, opened as it is and refused
+// (ELOOP) when the name is a reparse point: a symlink or a junction.
+int open_continued(const std::string& path) {
+    const auto wide = std::filesystem::u8path(path);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    int access = _O_RDWR;
+    if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        h = CreateFileW(wide.c_str(), GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        access = _O_WRONLY;
+    }
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        CloseHandle(h);
+        errno = ELOOP;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), base_flags | access);
+    if (fd < 0) CloseHandle(h);
+    return fd;
+}
+
+// The file made by this open or, as the mode allows, the one already there
 // (opened again from the start should it vanish in between).
-int open_new_or_existing(const std::string& path, bool may_exist, bool& created) {
-    const int base = _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT;
+int open_new_or_existing(const std::string& path, OutputMode mode, bool& created) {
+    const int access = mode == OutputMode::continue_file ? _O_RDWR : _O_WRONLY;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = open_fd(path, base | _O_CREAT | _O_EXCL);
+        int fd = open_fd(path, base_flags | access | _O_CREAT | _O_EXCL);
         if (fd >= 0) created = true;
-        if (fd >= 0 || errno != EEXIST || !may_exist) return fd;
-        fd = open_fd(path, base);
+        if (fd >= 0 || errno != EEXIST || mode == OutputMode::create_new) return fd;
+        fd = mode == OutputMode::overwrite ? open_fd(path, base_flags | _O_WRONLY)
+                                           : open_continued(path);
         if (fd >= 0 || errno != ENOENT) return fd;
     }
     return -1;
@@ -57,22 +96,33 @@ bool dangling_link(const std::string& path) {
            errno == ENOENT;
 }
 
-// The file made by this open, or with `may_exist` the one already there
-// (opened again from the start should it vanish in between). A link to a
-// file that does not exist yet makes that file, as any writer would: no
-// open makes a file through a link exclusively.
-int open_new_or_existing(const std::string& path, bool may_exist, bool& created) {
-    const int base = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+// A name that is there already, without waiting: for reading and writing
+// where allowed, else for writing. A FIFO opens for reading, only to be
+// held: a writing open would let its reader's open return before the run
+// writes, and the run opens it for writing only when it starts.
+int open_existing(const std::string& path, bool follow) {
+    const int base = O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW);
+    struct stat st;
+    const int looked = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (looked == 0 && S_ISFIFO(st.st_mode)) return open_fd(path, base | O_RDONLY);
+    const int fd = open_fd(path, base | O_RDWR);
+    if (fd >= 0 || errno != EACCES) return fd;
+    return open_fd(path, base | O_WRONLY);
+}
+
+// The file made by this open or, as the mode allows, the one already there
+// (opened again from the start should it vanish in between). No open
+// makes a file through a link but -y's, which takes a link as the user's.
+int open_new_or_existing(const std::string& path, OutputMode mode, bool& created) {
+    const int access = mode == OutputMode::continue_file ? O_RDWR : O_WRONLY;
+    const int made = O_APPEND | O_CLOEXEC | O_NOCTTY | O_CREAT;
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = open_fd(path, base | O_CREAT | O_EXCL);
+        int fd = open_fd(path, access | made | O_EXCL | O_NOFOLLOW);
         if (fd >= 0) created = true;
-        if (fd >= 0 || errno != EEXIST) return fd;
-        const bool dangling = dangling_link(path);
-        if (!may_exist && !dangling) {
-            errno = EEXIST;
-            return -1;
-        }
-        fd = open_fd(path, base | (dangling ? O_CREAT : 0));
+        if (fd >= 0 || errno != EEXIST || mode == OutputMode::create_new) return fd;
+        const bool overwrite = mode == OutputMode::overwrite;
+        fd = overwrite && dangling_link(path) ? open_fd(path, O_WRONLY | made)
+                                              : open_existing(path, overwrite);
         if (fd >= 0 || errno != ENOENT) return fd;
     }
     return -1;
@@ -80,23 +130,15 @@ int open_new_or_existing(const std::string& path, bool may_exist, bool& created)
 
 #endif
 
-}  // namespace
-
-OutputOpen open_output_file(const std::string& path, bool may_exist, OutputFile& out,
-                            std::string& error) {
-    out = OutputFile{};
-    const int fd = open_new_or_existing(path, may_exist, out.created);
-    if (fd < 0) {
-        if (errno == EEXIST) return OutputOpen::exists;
-        if (errno == EINTR) return OutputOpen::interrupted;
-        error = std::strerror(errno);
-        return OutputOpen::failed;
-    }
+// `fd` as the stream the run writes through, refused if it is a terminal.
+// A held FIFO's stream only reads.
+OutputOpen adopt(int fd, OutputFile& out, std::string& error) {
 #if defined(_WIN32)
     out.file = _fdopen(fd, "ab");
     if (!out.file) _close(fd);
 #else
-    out.file = fdopen(fd, "ab");
+    // The checks read the descriptor itself; the stream only writes.
+    out.file = fdopen(fd, (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY ? "rb" : "ab");
     if (!out.file) ::close(fd);
 #endif
     if (!out.file) {
@@ -109,6 +151,70 @@ OutputOpen open_output_file(const std::string& path, bool may_exist, OutputFile&
         return OutputOpen::terminal;
     }
     return OutputOpen::opened;
+}
+
+OutputOpen refusal_of(int error_number, std::string& error) {
+    if (error_number == EEXIST) return OutputOpen::exists;
+    if (error_number == ELOOP) return OutputOpen::link;
+    if (error_number == EISDIR) return OutputOpen::directory;
+    if (error_number == EINTR) return OutputOpen::interrupted;
+    error = std::strerror(error_number);
+    return OutputOpen::failed;
+}
+
+}  // namespace
+
+OutputOpen open_output_file(const std::string& path, OutputMode mode, OutputFile& out,
+                            std::string& error) {
+    out = OutputFile{};
+    const int fd = open_new_or_existing(path, mode, out.created);
+    if (fd < 0) {
+#if defined(_WIN32)
+        std::error_code ec;
+        if (errno == EACCES && std::filesystem::is_directory(std::filesystem::u8path(path), ec))
+            return OutputOpen::directory;
+#endif
+        return refusal_of(errno, error);
+    }
+#if !defined(_WIN32)
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode))
+        out.held = true;
+    else
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
+    return adopt(fd, out, error);
+}
+
+OutputOpen reopen_for_writing(const std::string& path, OutputMode mode, OutputFile& out,
+                              std::string& error) {
+#if defined(_WIN32)
+    (void)path;
+    (void)mode;
+    (void)error;
+    out.held = false;
+    return OutputOpen::opened;
+#else
+    if (!out.held) return OutputOpen::opened;
+    // The held reading end goes first: while it is open, the writing open
+    // would not wait for the real reader.
+    FileId held;
+    const bool known = file_id_of(out.file, held);
+    std::fclose(out.file);
+    out = OutputFile{};
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY |
+                      (mode == OutputMode::overwrite ? 0 : O_NOFOLLOW);
+    const int fd = open_fd(path, flags);
+    if (fd < 0) return refusal_of(errno, error);
+    struct stat st;
+    if (!known || fstat(fd, &st) != 0 ||
+        !(FileId{uint64_t(st.st_dev), uint64_t(st.st_ino)} == held)) {
+        ::close(fd);
+        error = "another file took its name as it opened";
+        return OutputOpen::failed;
+    }
+    return adopt(fd, out, error);
+#endif
 }
 
 bool is_terminal(std::FILE* file) {
@@ -135,7 +241,7 @@ void close_output_file(const std::string& path, OutputFile& f, bool remove_if_em
     // file put there since is not the run's to remove.
     struct stat st, now;
     if (remove && fstat(fileno(f.file), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-        ::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+        ::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
         ::unlink(path.c_str());
     std::fclose(f.file);
 #endif

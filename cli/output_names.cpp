@@ -1,8 +1,5 @@
 #include "output_names.h"
 
-#include <algorithm>
-#include <system_error>
-
 #include "common/output_format.h"
 #include "info.h"
 
@@ -38,27 +35,6 @@ std::vector<std::string> output_names(const std::vector<fs::path>& frames,
 std::string exists_refusal(const std::string& name) {
     return "the output " + name +
            " exists; use -y/--overwrite to replace it or --append to add frames to it";
-}
-
-std::string guard_output_names(const std::vector<std::string>& names,
-                               const std::vector<fs::path>& frames, const ConvertOptions& o) {
-    if (o.output.empty())
-        return "the output name is empty: give a file name, or - for standard output";
-    std::vector<std::string> distinct;
-    for (const std::string& n : names)
-        if (!n.empty() && std::find(distinct.begin(), distinct.end(), n) == distinct.end())
-            distinct.push_back(n);
-    std::error_code ec;
-    for (const std::string& name : distinct) {
-        if (fs::is_directory(fs::u8path(name), ec)) return "the output " + name + " is a directory";
-        if (!fs::exists(fs::u8path(name), ec)) continue;
-        for (const fs::path& f : frames)
-            if (fs::equivalent(f, fs::u8path(name), ec))
-                return "the output " + name + " is also an input frame";
-        // The library appends, so an old file would silently gain frames.
-        if (!o.overwrite && !o.append && !o.resume) return exists_refusal(name);
-    }
-    return {};
 }
 
 }  // namespace dpxcli

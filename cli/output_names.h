@@ -1,6 +1,6 @@
 #pragma once
-// The names a run writes, decided before it starts, and the guards every
-// one of them passes.
+// The names a run writes, decided before it starts (planned_outputs.h
+// opens and checks them).
 
 #include <cstdint>
 #include <filesystem>
@@ -21,13 +21,6 @@ std::string suffixed_path(const std::string& path, int32_t width, int32_t height
 // are empty.
 std::vector<std::string> output_names(const std::vector<std::filesystem::path>& frames,
                                       const ConvertOptions& options);
-
-// An empty output name is refused, and so is every name that is a folder
-// or an input frame, or that exists while neither -y, --append nor
-// --resume says what to do with it. Returns the refusal, or empty.
-std::string guard_output_names(const std::vector<std::string>& names,
-                               const std::vector<std::filesystem::path>& frames,
-                               const ConvertOptions& options);
 
 // The refusal of an output that exists, also when it appears between the
 // check and the run's exclusive creation of it.

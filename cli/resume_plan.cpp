@@ -2,7 +2,7 @@
 
 #include <filesystem>
 #include <optional>
-#include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,12 +21,12 @@ namespace {
 std::vector<std::pair<std::string, std::vector<size_t>>> frames_by_name(
     const std::vector<std::string>& names) {
     std::vector<std::pair<std::string, std::vector<size_t>>> groups;
+    std::unordered_map<std::string, size_t> group_of;
     for (size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty()) continue;
-        auto g = groups.begin();
-        while (g != groups.end() && g->first != names[i]) ++g;
-        if (g == groups.end()) g = groups.insert(g, {names[i], {}});
-        g->second.push_back(i);
+        const auto [g, added] = group_of.emplace(names[i], groups.size());
+        if (added) groups.push_back({names[i], {}});
+        groups[g->second].second.push_back(i);
     }
     return groups;
 }
@@ -78,6 +78,7 @@ std::string check_one_size(const ConvertPlan& p, const std::vector<size_t>& fram
 // --resume of one existing name: its resume point, its frames already
 // there marked to skip.
 std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
+                        const Output& target,
                         const std::pair<std::string, std::vector<size_t>>& group,
                         std::vector<ResumePoint>& points, std::vector<bool>& skip) {
     const auto& [name, frames] = group;
@@ -85,13 +86,12 @@ std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const Pla
     const auto probed = probe_first(p, context, first);
     if (!probed)
         return "cannot convert the first frame " + first.u8string() + " to learn the frame size";
-    std::error_code ec;
-    if (!p.y4m && fs::file_size(fs::u8path(name), ec) > 0 && !ec)
+    if (!p.y4m && target.length() > 0)
         if (std::string error = check_one_size(p, frames, name); !error.empty()) return error;
     ResumePoint at;
     at.name = name;
     const std::string head = head_of(p, o, *probed);
-    if (std::string error = find_resume_point(fs::u8path(name), *probed, head, frames.size(), at);
+    if (std::string error = find_resume_point(target, name, *probed, head, frames.size(), at);
         !error.empty())
         return error;
     for (size_t k = 0; k < at.frames; ++k) skip[frames[k]] = true;
@@ -102,11 +102,10 @@ std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const Pla
 // --append onto one existing name that holds anything: raw frames onto no
 // Y4M stream, a stream's frames onto a stream of the same header.
 std::string check_append(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
-                         const std::string& name, const fs::path& first) {
-    const fs::path target = fs::u8path(name);
-    std::error_code ec;
-    const uintmax_t size = fs::file_size(target, ec);
-    if (ec || size == 0) return {};
+                         const Output& target, const std::string& name, const fs::path& first) {
+    const int64_t length = target.length();
+    if (length <= 0) return {};
+    const uintmax_t size = uintmax_t(length);
     std::string head;
     if (p.y4m) {
         const auto probed = probe_first(p, context, first);
@@ -116,7 +115,7 @@ std::string check_append(const ConvertPlan& p, const ConvertOptions& o, const Pl
         head = head_of(p, o, *probed);
     }
     uintmax_t header = 0;
-    return check_existing_output(target, size, head, header);
+    return check_existing_output(target, name, size, head, header);
 }
 
 }  // namespace
@@ -128,14 +127,21 @@ std::string plan_existing_outputs(ConvertPlan& p, const ConvertOptions& o,
     std::vector<bool> skip(p.frames.size(), false);
     std::vector<ResumePoint> points;
     for (const auto& group : frames_by_name(p.names)) {
-        const fs::path target = fs::u8path(group.first);
-        std::error_code ec;
-        if (!fs::exists(target, ec)) continue;
-        // A FIFO or device takes appended frames as they come.
-        if (!o.resume && !fs::is_regular_file(target, ec)) continue;
-        const std::string error =
-            o.resume ? resume_name(p, o, context, group, points, skip)
-                     : check_append(p, o, context, group.first, p.frames[group.second.front()]);
+        const auto planned = p.outputs.find(group.first);
+        // A name made afresh holds nothing; one that did not open fails
+        // its first frame.
+        if (planned == p.outputs.end() || !planned->second.out || planned->second.out->created())
+            continue;
+        const Output& target = *planned->second.out;
+        // A FIFO or device takes appended frames as they come; only a
+        // regular file holds frames a run can count and cut.
+        if (target.length() < 0) {
+            if (!o.resume) continue;
+            return flag + group.first + " is not a regular file: --resume continues a file";
+        }
+        const std::string error = o.resume ? resume_name(p, o, context, target, group, points, skip)
+                                           : check_append(p, o, context, target, group.first,
+                                                          p.frames[group.second.front()]);
         if (!error.empty()) return flag + error;
     }
     size_t kept = 0;

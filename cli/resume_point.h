@@ -5,10 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 
 #include "convert_frame.h"
+#include "output.h"
 
 namespace dpxcli {
 
@@ -19,14 +19,16 @@ struct ResumePoint {
     uintmax_t cut = 0;   // bytes of a partial frame after them
 };
 
-// The resume point of `target`, to which the run writes `selected` frames,
+// The resume point of `target`, the open output `name` (a regular file),
+// read through the open file, to which the run writes `selected` frames,
 // the first of them `first` (as the run writes it). `y4m_head` is the
 // stream header a Y4M run starts with (empty for raw frames), which a
 // non-empty target must start with too (see existing_output.h). The file
 // must then start with `first`, as far as it goes, and hold no more whole
 // frames than `selected`: otherwise it is another run's output. Sets
 // at.frames, at.keep and at.cut; returns the error, or empty.
-std::string find_resume_point(const std::filesystem::path& target, const ProbedFrame& first,
-                              const std::string& y4m_head, size_t selected, ResumePoint& at);
+std::string find_resume_point(const Output& target, const std::string& name,
+                              const ProbedFrame& first, const std::string& y4m_head,
+                              size_t selected, ResumePoint& at);
 
 }  // namespace dpxcli

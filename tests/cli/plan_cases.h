@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert_options.h"
+#include "convert_plan.h"
 #include "dpx_writer.h"
 #include "plan_fixture.h"
 
@@ -84,6 +85,15 @@ inline std::map<fs::path, uintmax_t> files_in(const fs::path& dir) {
     for (const auto& e : fs::recursive_directory_iterator(dir))
         files[e.path()] = e.is_regular_file() ? e.file_size() : 0;
     return files;
+}
+
+// The files under dir while `plan` lives: those of `before`, and each new
+// output the plan holds open, still empty.
+inline std::map<fs::path, uintmax_t> files_while_held(const dpxcli::ConvertPlan& plan,
+                                                      std::map<fs::path, uintmax_t> before) {
+    for (const auto& [name, planned] : plan.outputs)
+        if (planned.out && planned.out->created()) before[fs::u8path(name)] = 0;
+    return before;
 }
 
 }  // namespace clitest

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -272,7 +273,8 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsAndWorkers) {
             ++probes;
             return clitest::fake_probe(frame, r);
         };
-        const ConvertPlan p = dpxcli::plan_convert(o, context);
+        auto plan = std::make_unique<ConvertPlan>(dpxcli::plan_convert(o, context));
+        const ConvertPlan& p = *plan;
 
         EXPECT_EQ(p.error, in_dir(dir, c.error));
         if (c.error.empty()) {
@@ -290,7 +292,11 @@ TEST_F(Plan, EachCaseGivesItsFramesNamesGuardsAndWorkers) {
         // which alone convert a frame first.
         EXPECT_EQ(probes, 0);
         EXPECT_TRUE(p.resume.empty());
-        // Planning writes nothing: no file is made, grown or cut.
+        // Planning writes nothing: the plan holds its outputs open, so a new
+        // one is there, empty, while it lives; once it goes, no file is
+        // made, grown or cut.
+        EXPECT_EQ(files_in(dir), clitest::files_while_held(p, files_before));
+        plan.reset();
         EXPECT_EQ(files_in(dir), files_before);
     }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -488,7 +489,8 @@ TEST_F(ResumePlan, AnOutputIsContinuedOnlyWhenItIsThisRunsAndEachFileIsCountedOn
             EXPECT_TRUE(r.check_layout) << "the first frame's size comes from a checked frame";
             return clitest::fake_probe(frame, r);
         };
-        const dpxcli::ConvertPlan p = dpxcli::plan_convert(o, context);
+        auto plan = std::make_unique<dpxcli::ConvertPlan>(dpxcli::plan_convert(o, context));
+        const dpxcli::ConvertPlan& p = *plan;
 
         EXPECT_EQ(p.error, in_dir(dir, c.error));
         EXPECT_EQ(probes, c.probes);
@@ -506,7 +508,11 @@ TEST_F(ResumePlan, AnOutputIsContinuedOnlyWhenItIsThisRunsAndEachFileIsCountedOn
                 EXPECT_EQ(p.resume[i].cut, c.resume[i].cut);
             }
         }
-        // Planning writes nothing: no file is made, grown or cut.
+        // Planning writes nothing: a new output is there, empty, while the
+        // plan holds it open; once the plan goes, no file is made, grown or
+        // cut.
+        EXPECT_EQ(clitest::files_in(dir), clitest::files_while_held(p, files_before));
+        plan.reset();
         EXPECT_EQ(clitest::files_in(dir), files_before);
     }
 }
