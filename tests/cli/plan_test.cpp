@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -353,6 +355,52 @@ TEST_F(Plan, TheRequestCarriesTheSizeFlagsLayoutAndCheck) {
         EXPECT_EQ(p.request.format, c.request.format);
         EXPECT_EQ(p.request.check_layout, c.request.check_layout);
         EXPECT_STREQ(p.layout.pix_fmt, c.pix_fmt);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// 4,000 frames of as many sizes: every suffixed name is checked and opened
+// in about linear time, with the same refusals as a few frames get.
+TEST_F(Plan, ThousandsOfSuffixedNamesArePlannedQuickly) {
+    const struct {
+        const char* what;
+        int taken;  // the frame whose suffixed name exists already, or -1
+        const char* error;
+    } rows[] = {
+        {"every name new", -1, ""},
+        {"the 3999th size's name exists", 3998, "exists"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const fs::path dir = root / row.what;
+        fs::create_directories(dir / "seq");
+        for (uint32_t i = 0; i < 4000; ++i) {
+            dpxtest::DpxFixture f;
+            f.width = 16 + i;
+            f.height = 8;
+            f.words = {1};
+            char name[32];
+            std::snprintf(name, sizeof name, "f_%04u.dpx", i);
+            dpxtest::write_dpx((dir / "seq" / name).string(), f);
+        }
+        if (row.taken >= 0)
+            clitest::write_text(dir / ("o_" + std::to_string(16 + row.taken) + "X8.yuv"), "x");
+        ConvertOptions o;
+        o.inputs = {(dir / "seq").u8string()};
+        o.output = (dir / "o.yuv").u8string();
+        o.size_suffix = true;
+        dpxcli::PlanContext context;
+        context.probe = clitest::fake_probe;
+        const auto start = std::chrono::steady_clock::now();
+        const ConvertPlan p = dpxcli::plan_convert(o, context);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 5.0);
+        EXPECT_EQ(p.error.find(row.error) != std::string::npos, true) << p.error;
+        EXPECT_EQ(p.outputs.size(), row.taken < 0 ? size_t(4000) : size_t(0));
     }
 }
 
