@@ -1,0 +1,51 @@
+# Hardened code for the builds that ship: a smashed stack, a fortified call
+# given too small a buffer, a stack clash or a hijacked indirect branch ends
+# the process instead of running an attacker's bytes, and the relocations are
+# read-only before the program's own code runs. None of it changes an output
+# byte. The sanitizer and fuzz builds go without: _FORTIFY_SOURCE bypasses the
+# sanitizers' own checks of the same calls, and they instrument the stack.
+#
+# dpx2raw_fortify(TARGET...) puts _FORTIFY_SOURCE on the shipped code alone:
+# it also makes ignoring the result of calls such as system() a warning, and
+# the tests run commands for their effects only.
+set(DPX2RAW_HARDENED OFF)
+function(dpx2raw_fortify)
+  if(DPX2RAW_HARDENED AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach(_target IN LISTS ARGN)
+      # Fortified calls need the optimiser to know buffer sizes, so Debug
+      # builds at -O0 go without. A compiler that predefines a level of its
+      # own would warn of the redefinition: it is undefined first.
+      target_compile_options(${_target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
+                                                "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
+    endforeach()
+  endif()
+endfunction()
+
+if(DPX2RAW_SANITIZE OR DPX2RAW_TSAN OR DPX2RAW_FUZZ)
+  return()
+endif()
+set(DPX2RAW_HARDENED ON)
+
+if(MINGW)
+  # No stack protector yet: mingw-w64's libssp, even linked statically,
+  # seeds its guard through ADVAPI32.dll, and the DLL imports only
+  # KERNEL32.dll and msvcrt.dll. A release DLL ships stripped instead
+  # (CMakeLists.txt).
+  return()
+endif()
+
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  return()
+endif()
+
+add_compile_options(-fstack-protector-strong -fstack-clash-protection)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
+  # Marks every object for indirect-branch tracking and the shadow stack.
+  # The linker marks a binary only when all its parts are, and Debian's C
+  # runtime start files (crti.o, crtn.o, Scrt1.o) are not: the shadow stack
+  # is claimed outright, since those files only call and return. Tracking is
+  # left to the linker: they start no function with the marker it needs.
+  add_compile_options(-fcf-protection)
+  add_link_options(-Wl,-z,shstk)
+endif()
+add_link_options(-Wl,-z,relro,-z,now)
