@@ -9,6 +9,18 @@
 # it also makes ignoring the result of calls such as system() a warning, and
 # the tests run commands for their effects only.
 set(DPX2RAW_HARDENED OFF)
+set(DPX2RAW_MINGW_STACK_PROTECTOR OFF)
+# dpx2raw_stack_protect(TARGET...) gives the Windows builds' shipped code the
+# stack protector; whatever links that code links dpx2raw_stack_guard, the
+# guard it checks against. Elsewhere the protector is on everything already,
+# or off with the sanitizers.
+function(dpx2raw_stack_protect)
+  if(DPX2RAW_MINGW_STACK_PROTECTOR)
+    foreach(_target IN LISTS ARGN)
+      target_compile_options(${_target} PRIVATE -fstack-protector-strong)
+    endforeach()
+  endif()
+endfunction()
 function(dpx2raw_fortify)
   if(DPX2RAW_HARDENED AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
     foreach(_target IN LISTS ARGN)
@@ -27,10 +39,14 @@ endif()
 set(DPX2RAW_HARDENED ON)
 
 if(MINGW)
-  # No stack protector yet: mingw-w64's libssp, even linked statically,
-  # seeds its guard through ADVAPI32.dll, and the DLL imports only
-  # KERNEL32.dll and msvcrt.dll. A release DLL ships stripped instead
-  # (CMakeLists.txt).
+  # The stack protector with a guard of the project's own
+  # (src/common/stack_guard_win32.cpp): mingw-w64's libssp seeds its guard
+  # through ADVAPI32.dll, and the DLL imports only KERNEL32.dll and
+  # msvcrt.dll. The option goes on compiling only, so no link pulls libssp
+  # in; dpx2raw_stack_protect() puts it and the guard on the shipped code. A
+  # release DLL also ships stripped (CMakeLists.txt).
+  add_library(dpx2raw_stack_guard STATIC ${PROJECT_SOURCE_DIR}/src/common/stack_guard_win32.cpp)
+  set(DPX2RAW_MINGW_STACK_PROTECTOR ON)
   return()
 endif()
 

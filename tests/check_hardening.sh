@@ -10,7 +10,8 @@
 #     _FORTIFY_SOURCE=2 replaces every one of.
 #   check_hardening.sh pe OBJDUMP STRIP DLL SYMBOLS
 #     Windows: the DLL stripped and importing only KERNEL32.dll and
-#     msvcrt.dll; SYMBOLS, its copy with the symbol table, stripped is the
+#     msvcrt.dll; SYMBOLS, its copy with the symbol table, holds the stack
+#     protector's guard and calls to its failure path, and stripped is the
 #     DLL but for the time stamp and checksum.
 set -eu
 bad=0
@@ -45,6 +46,12 @@ check_pe() {
   imports=$(printf '%s\n' "$header" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -u | tr '\n' ' ')
   [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "$dll: imports [$imports]"
   "$objdump" -t "$symbols" | grep -qF 'read_dpx_info' || fail "$symbols: no symbol table"
+  # The stack protector: its guard is the project's own (no libssp import),
+  # and protected functions call its failure path.
+  "$objdump" -t "$symbols" | grep -qE '[[:space:]]_*_stack_chk_guard$' ||
+    fail "$symbols: no stack protector guard"
+  "$objdump" -d "$symbols" | grep -qE 'call.*<_*_stack_chk_fail>' ||
+    fail "$symbols: no function checks the stack protector"
   # Stripping stamps the time and sums the file anew; all else must match.
   stripped="${TMPDIR:-/tmp}/check_hardening.$$.dll"
   "$strip" --strip-all -o "$stripped" "$symbols"
