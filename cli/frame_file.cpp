@@ -2,6 +2,7 @@
 
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,7 +56,55 @@ bool remove_if_dead(const fs::path& p, const struct stat& listed) {
     return removed;
 }
 
+// Removes a dead run's private folder and the frame files in it, holding
+// the folder's lock throughout so that no live run is using it; anything
+// else inside keeps the folder. Returns how many files went.
+int remove_dead_folder(const fs::path& p, const struct stat& listed) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat opened;
+    int removed = 0;
+    if (fstat(fd, &opened) == 0 && same_file(opened, listed) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        std::error_code ec;
+        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
+            const fs::path& f = it->path();
+            struct stat st;
+            if (f.filename().string().starts_with(frame_file_prefix) &&
+                lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                remove_if_dead(f, st))
+                ++removed;
+        }
+        ::rmdir(p.c_str());
+    }
+    ::close(fd);
+    return removed;
+}
+
 }  // namespace
+
+int create_private_folder(const fs::path& parent, fs::path& path) {
+    struct stat up;
+    if (::stat(parent.c_str(), &up) != 0) return -1;
+    if ((up.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (up.st_mode & S_ISVTX) == 0) {
+        errno = EPERM;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = (parent / (std::string(private_folder_prefix) + "XXXXXX")).string();
+        if (!mkdtemp(name.data())) return -1;
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        // A sweep that came between the creation and the lock takes the
+        // folder for a dead run's: it removes it, and another is made.
+        struct stat mine, named;
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &mine) == 0 &&
+            lstat(name.c_str(), &named) == 0 && same_file(mine, named)) {
+            path = name;
+            return fd;
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    return -1;
+}
 
 int create_frame_file(const fs::path& folder, fs::path& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -87,15 +136,18 @@ int sweep_dead_frame_files(const fs::path& folder) {
     int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (!p.filename().string().starts_with(frame_file_prefix)) continue;
+        const std::string name = p.filename().string();
+        const bool file = name.starts_with(frame_file_prefix),
+                   run = name.starts_with(private_folder_prefix);
         struct stat st;
-        if (lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-        if (remove_if_dead(p, st)) ++removed;
+        if (!(file || run) || lstat(p.c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
+        if (file && S_ISREG(st.st_mode) && remove_if_dead(p, st)) ++removed;
+        if (run && S_ISDIR(st.st_mode)) removed += remove_dead_folder(p, st);
     }
     return removed;
 }
 
-#else
+#elif !defined(_WIN32)
 
 int sweep_dead_frame_files(const fs::path&) { return 0; }
 

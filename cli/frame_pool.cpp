@@ -23,8 +23,7 @@ FramePool::FramePool(size_t frames, FrameJob job, int jobs, int slots_per_job)
     }
     // A run killed outright leaves its temporary files behind; the next
     // one to need them removes them. Its own are locked, so they stay.
-    if (outputs_.front()->temporary())
-        sweep_dead_frame_files(fs::u8path(outputs_.front()->path()).parent_path());
+    if (outputs_.front()->temporary()) sweep_dead_frame_files(outputs_.front()->folder());
     // The workers start with the stop signals blocked, so the kernel hands
     // each one to the writer, and a write it is blocked in comes back.
     const StopSignalsBlocked blocked;

@@ -1,15 +1,15 @@
 #include "private_output.h"
 
-#include <fstream>
-#include <random>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
+
+#include "frame_file.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "frame_file.h"
 #endif
 
 namespace dpxcli {
@@ -27,8 +27,9 @@ bool PrivateOutput::open(std::string& error) {
 #if defined(__linux__)
     if (backing_ == Backing::best && open_in_memory()) return true;
 #endif
-    if (open_temporary()) return true;
-    error = "cannot create a private output for the worker threads";
+    if (open_temporary(error)) return true;
+    error = "cannot create a private output for the worker threads" +
+            (error.empty() ? std::string() : ": " + error);
     return false;
 }
 
@@ -47,57 +48,47 @@ bool PrivateOutput::open_in_memory() {
 }
 
 // Opened once and kept open, so the writer maps the frame from it as from
-// the in-memory file, and its lock marks it as this live run's.
-bool PrivateOutput::open_temporary() {
-    fd_ = create_frame_file(folder_, file_);
-    if (fd_ < 0) return false;
-    path_ = file_.u8string();
-    temporary_ = true;
-    return true;
-}
-#else
-bool PrivateOutput::open_temporary() {
-    std::random_device seed;
-    std::error_code ec;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path p = folder_ / ("dpx2raw-frame-" + std::to_string(seed()) + ".raw");
-        if (fs::exists(p, ec)) continue;
-        std::ofstream create(p, std::ios::binary);
-        if (!create) break;
-        path_ = p.u8string();
-        file_ = p;
-        temporary_ = true;
-        return true;
+// the in-memory file, and its lock marks it as this live run's. A sweep
+// may take an empty private folder for a dead run's before its file is
+// made: another folder is made then.
+bool PrivateOutput::open_temporary(std::string& error) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        folder_fd_ = create_private_folder(folder_, private_);
+        if (folder_fd_ < 0) {
+            if (errno == EPERM)
+                error = folder_.u8string() +
+                        " is writable by other users without the sticky bit, so they could "
+                        "replace the frames' files there: set TMPDIR to a folder of your own";
+            return false;
+        }
+        fd_ = create_frame_file(private_, file_);
+        if (fd_ >= 0) {
+            path_ = file_.u8string();
+            temporary_ = true;
+            return true;
+        }
+        ::rmdir(private_.c_str());
+        ::close(folder_fd_);
+        folder_fd_ = -1;
     }
     return false;
 }
-#endif
 
 PrivateOutput::~PrivateOutput() {
-#if defined(__linux__)
     unmap();
-    // Removed while its lock is still held, so no sweep can take it first.
+    // Removed while the locks are still held, so no sweep can take them first.
     if (temporary_) ::unlink(file_.c_str());
+    if (folder_fd_ >= 0) ::rmdir(private_.c_str());
     if (fd_ >= 0) ::close(fd_);
-#else
-    std::error_code ec;
-    if (temporary_) fs::remove(file_, ec);
-#endif
+    if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
 bool PrivateOutput::clear() {
-#if defined(__linux__)
     unmap();
     return fd_ >= 0 && ::ftruncate(fd_, 0) == 0;
-#else
-    std::error_code ec;
-    fs::resize_file(file_, 0, ec);
-    return !ec;
-#endif
 }
 
 bool PrivateOutput::frame(const uint8_t*& data, uint64_t& size) {
-#if defined(__linux__)
     struct stat st;
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
     size = uint64_t(st.st_size);
@@ -108,20 +99,8 @@ bool PrivateOutput::frame(const uint8_t*& data, uint64_t& size) {
     map_size_ = size_t(size);
     data = static_cast<const uint8_t*>(p);
     return true;
-#else
-    std::error_code ec;
-    const uintmax_t n = fs::file_size(file_, ec);
-    if (ec) return false;
-    buffer_.resize(size_t(n));
-    std::ifstream f(file_, std::ios::binary);
-    if (!f.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(n))) return false;
-    size = n;
-    data = buffer_.data();
-    return true;
-#endif
 }
 
-#if defined(__linux__)
 void PrivateOutput::unmap() {
     if (map_) munmap(map_, map_size_);
     map_ = nullptr;

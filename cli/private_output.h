@@ -2,9 +2,11 @@
 // Where one worker's convert call appends its frame, for the writer to copy
 // out. On Linux an in-memory file reached through /proc/self/fd: it has no
 // name to leave behind, whatever ends the run. Where /proc is missing, a
-// temporary file locked while it is open, which a later run removes if this
-// one dies (see frame_file.h). Elsewhere a temporary file, removed with the
-// object.
+// temporary file in a private folder, both locked while open, which a
+// later run removes if this one dies (see frame_file.h). On Windows a
+// temporary file only this user may open, held open for the run, which a
+// later run removes if this one dies. The tool works on the file only
+// through its own descriptor or handle; the library alone opens it by name.
 
 #include <cstdint>
 #include <filesystem>
@@ -31,8 +33,11 @@ public:
     const std::string& path() const { return path_; }
     // Whether it is a temporary file, with a name in a folder.
     bool temporary() const { return temporary_; }
+    // The temporary folder its file (or its private folder) lies in.
+    const std::filesystem::path& folder() const { return folder_; }
 
-    // Empties it for the next frame; false when that fails.
+    // Empties it for the next frame, giving back the memory the last one
+    // held; false when that fails.
     bool clear();
 
     // Where the writer finds the frame, until the next clear(). On Linux the
@@ -42,19 +47,23 @@ public:
     bool frame(const uint8_t*& data, uint64_t& size);
 
 private:
-    bool open_temporary();
+    bool open_temporary(std::string& error);
 #if defined(__linux__)
     bool open_in_memory();
     void unmap();
     void* map_ = nullptr;
     size_t map_size_ = 0;
+    int fd_ = -1;
+    int folder_fd_ = -1;             // the private folder's, which holds its lock
+    std::filesystem::path private_;  // the private folder
+#else
+    void* handle_ = nullptr;  // the file's HANDLE, or null
 #endif
     Backing backing_;
     std::filesystem::path folder_;
-    std::vector<uint8_t> buffer_;  // the temporary file's frame, elsewhere
-    int fd_ = -1;
-    std::string path_;            // in UTF-8, for the library
-    std::filesystem::path file_;  // the same temporary file, for the tool's own calls
+    std::vector<uint8_t> buffer_;  // the temporary file's frame, on Windows
+    std::string path_;             // in UTF-8, for the library
+    std::filesystem::path file_;   // the same temporary file
     bool temporary_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -32,10 +33,13 @@ using namespace clitest;
 class Held : public ShellFolder {
 protected:
     Held() : ShellFolder("held") {}
+    // The frame files in tmp, each in a private folder of its own.
     size_t frame_files() const {
         size_t n = 0;
-        for (const auto& e : fs::directory_iterator(dir / "tmp"))
-            n += e.path().filename().string().starts_with("dpx2raw-frame-");
+        std::error_code ec;  // a folder may come or go while it is read
+        for (fs::recursive_directory_iterator it(dir / "tmp", ec), end; !ec && it != end;
+             it.increment(ec))
+            n += it->path().filename().string().starts_with("dpx2raw-frame-");
         return n;
     }
 };

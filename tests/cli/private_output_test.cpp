@@ -41,14 +41,23 @@ TEST_F(FrameFiles, ATemporaryFileIsThisUsersAloneHoldsTheFrameAndGoesWithItsObje
         std::string error;
         ASSERT_TRUE(out.open(error)) << error;
         EXPECT_TRUE(out.temporary());
+        EXPECT_EQ(out.folder(), root);
         file = fs::u8path(out.path());
-        EXPECT_EQ(file.parent_path(), root);
         EXPECT_TRUE(file.filename().string().starts_with(dpxcli::frame_file_prefix));
 #if !defined(_WIN32)
+        // In a private folder of its own, which no other user can enter.
+        EXPECT_EQ(file.parent_path().parent_path(), root);
+        EXPECT_TRUE(
+            file.parent_path().filename().string().starts_with(dpxcli::private_folder_prefix));
         struct stat st;
+        ASSERT_EQ(lstat(file.parent_path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << "no other user lists or swaps the files";
         ASSERT_EQ(lstat(file.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u) << "no other user reads the frames";
+#else
+        EXPECT_EQ(file.parent_path(), root);
 #endif
         // The library appends by name, opening and closing the file itself.
         for (int round = 0; round < 2; ++round) {
@@ -62,16 +71,44 @@ TEST_F(FrameFiles, ATemporaryFileIsThisUsersAloneHoldsTheFrameAndGoesWithItsObje
         }
     }
     EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(root)) << "nothing is left of the object";
 }
 
 #if !defined(_WIN32)
 
-// The names in dir that start with the frame files' prefix.
+// The tool's own steps go through its descriptor, never the name: a file
+// put in place of the frame file is neither emptied nor read.
+TEST_F(FrameFiles, TheToolWorksThroughItsDescriptorNotTheName) {
+    PrivateOutput out(Backing::temporary_file, root);
+    std::string error;
+    ASSERT_TRUE(out.open(error)) << error;
+    const fs::path file = fs::u8path(out.path()), moved = root / "moved";
+    std::ofstream(file, std::ios::binary | std::ios::app) << "the frame";
+    fs::rename(file, moved);
+    std::ofstream(file, std::ios::binary) << "someone's notes";
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    ASSERT_TRUE(out.frame(data, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(size)), "the frame");
+    ASSERT_TRUE(out.clear());
+    EXPECT_EQ(fs::file_size(moved), 0u) << "the run's own file is emptied";
+    EXPECT_EQ(fs::file_size(file), 15u) << "the file under its name is not";
+}
+
+#endif
+
+#if !defined(_WIN32)
+
+// The names in dir that start with the frame files' or the private
+// folders' prefix.
 std::set<std::string> prefixed(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().starts_with(dpxcli::frame_file_prefix))
-            names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with(dpxcli::frame_file_prefix) ||
+            name.starts_with(dpxcli::private_folder_prefix))
+            names.insert(name);
+    }
     return names;
 }
 
@@ -111,45 +148,64 @@ void kill_and_reap(pid_t pid) {
     EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
 }
 
+// The processes a test started, killed however the test ends.
+struct Holders {
+    std::vector<pid_t> pids;
+    ~Holders() {
+        for (const pid_t pid : pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
-    const std::string p = dpxcli::frame_file_prefix;
+    const std::string p = dpxcli::frame_file_prefix, d = dpxcli::private_folder_prefix;
     const fs::path elsewhere = root / "elsewhere";
-    fs::create_directories(elsewhere);
-    std::vector<pid_t> live;
+    fs::create_directories(elsewhere / "folder");
+    Holders live;
     PrivateOutput mine(Backing::temporary_file, root);
     const struct Entry {
         const char* what;
         std::function<void()> make;  // puts one or more prefixed names in root
         bool removed;
+        int files;  // frame files the sweep removes with them
     } entries[] = {
-        {"a run killed outright with two outputs open",
+        {"a run killed outright with two outputs open, a private folder each",
          [&] {
              const pid_t pid = holder(root, 2);
              ASSERT_GT(pid, 0);
              kill_and_reap(pid);
          },
-         true},
+         true, 2},
         {"an unlocked file of this user, as a run of old leaves",
-         [&] { std::ofstream(root / (p + "old.raw")) << "x"; }, true},
+         [&] { std::ofstream(root / (p + "old.raw")) << "x"; }, true, 1},
         {"a live run's, in another process",
          [&] {
-             live.push_back(holder(root, 1));
-             ASSERT_GT(live.back(), 0);
+             live.pids.push_back(holder(root, 1));
+             ASSERT_GT(live.pids.back(), 0);
          },
-         false},
+         false, 0},
         {"this process's own open output",
          [&] {
              std::string error;
              ASSERT_TRUE(mine.open(error)) << error;
          },
-         false},
+         false, 0},
         {"a link with the prefix to an unlocked file",
          [&] {
              std::ofstream(elsewhere / "target") << "x";
              fs::create_symlink(elsewhere / "target", root / (p + "link.raw"));
          },
-         false},
-        {"a folder with the prefix", [&] { fs::create_directory(root / (p + "folder")); }, false},
+         false, 0},
+        {"a link with the folder prefix to a folder holding an unlocked frame file",
+         [&] {
+             std::ofstream(elsewhere / "folder" / (p + "x.raw")) << "x";
+             fs::create_directory_symlink(elsewhere / "folder", root / (d + "link"));
+         },
+         false, 0},
+        {"a folder with the file prefix", [&] { fs::create_directory(root / (p + "folder")); },
+         false, 0},
         {"an unlocked file of another user (made as root only)",
          [&] {
              if (geteuid() != 0) return;
@@ -157,25 +213,30 @@ TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
              std::ofstream(f) << "x";
              ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
          },
-         false},
+         false, 0},
     };
     std::set<std::string> keep, gone;
+    int files = 0;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.what);
         const std::set<std::string> before = prefixed(root);
         e.make();
         for (const std::string& name : prefixed(root))
             if (!before.count(name)) (e.removed ? gone : keep).insert(name);
+        files += e.files;
     }
     ASSERT_EQ(gone.size(), 3u);
 
-    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), int(gone.size()));
+    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), files);
     EXPECT_EQ(prefixed(root), keep);
     EXPECT_TRUE(fs::exists(elsewhere / "target")) << "a link's target is never touched";
+    EXPECT_TRUE(fs::exists(elsewhere / "folder" / (p + "x.raw"))) << "nor a linked folder's";
     EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), 0) << "nothing more to remove";
     // The live run's file goes once that run is killed too; this one's stays.
-    for (const pid_t pid : live) kill_and_reap(pid);
-    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), int(live.size()));
+    for (const pid_t pid : live.pids) kill_and_reap(pid);
+    const size_t killed = live.pids.size();
+    live.pids.clear();
+    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), int(killed));
     EXPECT_TRUE(fs::exists(fs::u8path(mine.path())));
     EXPECT_TRUE(mine.clear());
 }
