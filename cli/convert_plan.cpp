@@ -87,8 +87,10 @@ std::string plan_jobs(ConvertPlan& p, const ConvertOptions& o, const PlanContext
     const uint64_t estimate =
         dpx2raw::frame_bytes(uint32_t(std::min<int64_t>(w, INT32_MAX)),
                              uint32_t(std::min<int64_t>(hh, INT32_MAX)), p.layout.value);
+    p.seekable = regular_outputs(p);
+    p.memory_budget = context.memory_room / 2;
     const Workers workers = choose_workers(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate,
-                                           context.cores, context.memory_room, regular_outputs(p));
+                                           context.cores, context.memory_room, p.seekable);
     p.jobs = workers.jobs;
     p.route = workers.route;
     p.route_note = route_note(workers, estimate, context.memory_room,

@@ -62,6 +62,10 @@ struct ConvertPlan {
     int jobs = 0;                           // 0 when no frame is left to convert
     FrameRoute route = FrameRoute::pooled;  // how the frames reach the output (jobs.h)
     std::string route_note;  // why the route is not the pool, said before the first frame
+    // The bytes the frames in the workers' private outputs may hold at once:
+    // half the memory room, as the route is chosen.
+    uint64_t memory_budget = memory_unknown;
+    bool seekable = false;  // every output takes frames straight from the library
 };
 
 ConvertPlan plan_convert(const ConvertOptions& options, const PlanContext& context);

@@ -161,8 +161,8 @@ private:
             frame_size += head.size();
         }
         if (w == Output::Wrote::whole)
-            w = plan_.route == FrameRoute::direct ? convert_direct(plan_, i, r)
-                                                  : out.write(r.data, size_t(r.size));
+            w = plan_.route == FrameRoute::direct || r.direct ? convert_direct(plan_, i, r)
+                                                              : out.write(r.data, size_t(r.size));
         pool.release(i);
         // A reader that went away after a stop signal most likely had one
         // too (Ctrl-C goes to the whole pipeline): the stop is the news.
@@ -203,7 +203,7 @@ private:
 // Every frame through the pool and the writer, in order, until one stops
 // the run or a signal does; false when the pool cannot start (said).
 bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
-    FramePool pool(plan.frames.size(), frame_job(plan), plan.jobs, slots_per_job(plan.route));
+    FramePool pool(plan.frames.size(), frame_work(plan), plan.jobs, slots_per_job(plan.route));
     if (!pool.error().empty()) {
         std::cerr << "dpx2raw convert: " << shown_name(pool.error()) << '\n';
         return false;

@@ -1,7 +1,5 @@
 #include "direct_run.h"
 
-#include <algorithm>
-#include <climits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "common/output_format.h"
 #include "convert_frame.h"
 #include "dpx2raw.h"
+#include "frame_memory.h"
 #include "info.h"
 
 namespace dpxcli {
@@ -25,24 +24,6 @@ constexpr const char* discard = "NUL";
 #else
 constexpr const char* discard = "/dev/null";
 #endif
-
-int32_t as_side(uint32_t v) { return int32_t(std::min<uint32_t>(v, INT32_MAX)); }
-
-// The size convert gives the frame, by the library's own rule, so that the
-// Y4M header can go out before the frame. A request the frame cannot be
-// brought to fails in the library, whatever this says.
-std::pair<int32_t, int32_t> foreseen_size(const DpxHeader& h, const ConvertRequest& r) {
-    const bool align = (r.flags & flag_align16) != 0;
-    if (r.width != 0 && r.height != 0) {
-        const int32_t w = align ? r.width / 16 * 16 : r.width,
-                      hh = align ? r.height / 16 * 16 : r.height;
-        if (w != 0 && hh != 0) return {w, hh};
-    } else if (r.width == 0 && r.height == 0 && align) {
-        const uint32_t w = h.width & ~15u, hh = h.height & ~15u;
-        if (w != 0 && hh != 0) return {as_side(w), as_side(hh)};
-    }
-    return {as_side(h.width), as_side(h.height)};
-}
 
 // The call with no output to write: a header the tool cannot read gets the
 // library's own status for it.
@@ -79,14 +60,28 @@ FrameResult foresee_frame(const fs::path& frame, const ConvertRequest& request) 
 
 int slots_per_job(FrameRoute route) { return route == FrameRoute::pooled ? 2 : 1; }
 
-FrameJob frame_job(const ConvertPlan& plan) {
-    if (plan.route == FrameRoute::direct)
-        return [&plan](size_t i, PrivateOutput&) {
+FrameWork frame_work(const ConvertPlan& plan) {
+    FrameWork work;
+    if (plan.route == FrameRoute::direct) {
+        work.convert = [&plan](size_t i, PrivateOutput&) {
             return foresee_frame(plan.frames[i], plan.request);
         };
-    return [&plan](size_t i, PrivateOutput& out) {
+        return work;
+    }
+    work.convert = [&plan](size_t i, PrivateOutput& out) {
         return convert_frame(plan.frames[i], plan.request, out);
     };
+    work.memory = [&plan](size_t i) { return frame_memory(plan.frames[i], plan.request); };
+    work.budget = plan.memory_budget;
+    // A later frame too large to hold goes the way the plan would have sent
+    // the first: straight into a file; a pipe cannot take it.
+    if (plan.seekable)
+        work.too_large = [&plan](size_t i) {
+            FrameResult r = foresee_frame(plan.frames[i], plan.request);
+            r.direct = !r.error;
+            return r;
+        };
+    return work;
 }
 
 Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r) {

@@ -17,10 +17,11 @@ namespace dpxcli {
 // The private outputs each worker of the route needs.
 int slots_per_job(FrameRoute route);
 
-// What a worker does with frame i of the plan. On the direct route the
-// result holds the frame's size as the library will write it, and its
-// bytes are not there yet: convert_direct writes them.
-FrameJob frame_job(const ConvertPlan& plan);
+// What a worker does with frame i of the plan, within the plan's memory
+// budget. On the direct route, and for a frame too large for the budget
+// into a file, the result holds the frame's size as the library will write
+// it, and its bytes are not there yet: convert_direct writes them.
+FrameWork frame_work(const ConvertPlan& plan);
 
 // The direct route's conversion of frame i into its output, which the tool
 // has framed: whole when it is appended, of the size `r` foresaw; else

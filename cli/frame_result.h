@@ -30,6 +30,9 @@ struct FrameResult {
     // The frame's bytes, valid until the writer releases the frame.
     const uint8_t* data = nullptr;
     uint64_t size = 0;
+    // Too large to hold: the bytes are not in memory, and the writer has
+    // the library append the frame, of `size` bytes, to the output itself.
+    bool direct = false;
 };
 
 // A frame as a run writes it: its size in bytes and its sides.

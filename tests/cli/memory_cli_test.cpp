@@ -8,17 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "cli_util.h"
 #include "shell_folder.h"
+#include "spawn_util.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -193,6 +197,100 @@ TEST_F(Held, APipeTakesOneFrameAtATimeOrIsRefusedUpFront) {
         << refused.err;
     EXPECT_NE(refused.err.find(" the system can give now"), std::string::npos) << refused.err;
     EXPECT_EQ(fs::file_size(dir / "piped.raw"), 0u);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// What a run put on standard output, and the most of its frames it held in
+// memory at once: the in-memory files' pages are its shared memory
+// (/proc/<pid>/status RssShmem), polled while it runs.
+struct Streamed {
+    int code = -1;
+    uint64_t bytes = 0, hash = 1469598103934665603ull;  // FNV-1a of the bytes
+    uint64_t peak_shmem = 0;
+    std::string err;
+};
+
+uint64_t shmem_of(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    uint64_t kib = 0;
+    while (f >> key)
+        if (key == "RssShmem:" && f >> kib) return kib << 10;
+    return 0;
+}
+
+Streamed stream(const std::vector<std::string>& args, uint64_t address_space, const fs::path& err) {
+    Streamed s;
+    int out[2];
+    if (pipe(out) != 0) return s;
+    const pid_t pid = spawn_tool(args, [&] {
+        close(out[0]);
+        move_fd(out[1], 1);
+        move_fd(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+        const rlimit limit{address_space, address_space};
+        if (address_space) setrlimit(RLIMIT_AS, &limit);
+    });
+    close(out[1]);
+    std::vector<unsigned char> piece(1 << 20);
+    const auto deadline = Clock::now() + std::chrono::minutes(4);
+    for (;;) {
+        s.peak_shmem = std::max(s.peak_shmem, shmem_of(pid));
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 10) == 0) {
+            if (Clock::now() > deadline) break;
+            continue;
+        }
+        const ssize_t n = read(out[0], piece.data(), piece.size());
+        if (n <= 0) break;
+        for (ssize_t k = 0; k < n; ++k) s.hash = (s.hash ^ piece[size_t(k)]) * 1099511628211ull;
+        s.bytes += uint64_t(n);
+    }
+    close(out[0]);
+    int status = 0;
+    wait_for(pid, std::chrono::seconds(60), status);
+    s.code = code_of(status);
+    s.err = text_of(err);
+    return s;
+}
+
+// The first frame is small, so the plan starts four workers; six sparse
+// frames of 16384 x 16384 (384 MiB each as I420, next to nothing on disk)
+// follow. Each frame's bytes count against half the memory the run can
+// have, so within about 1.3 GiB of address space only one of them is held
+// at a time, and the stream is the one -j 1 gives.
+TEST_F(Held, EveryFrameCountsAgainstTheMemoryNotOnlyTheFirst) {
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+    const fs::path seq = sample("seq", 1, "64x48");
+    const uint64_t huge = 16384ull * 16384;
+    // The sample's header, claiming 16384 x 16384 (width and height at
+    // bytes 772 and 776, in the byte order of its magic).
+    Bytes header = read_bytes(seq / "sample_00000.dpx");
+    ASSERT_GE(header.size(), 2048u);
+    header.resize(2048);
+    const bool big = header[0] == 'S';
+    for (const size_t at : {size_t(772), size_t(776)})
+        for (int b = 0; b < 4; ++b)
+            header[at + size_t(big ? b : 3 - b)] = uint8_t(16384u >> (24 - 8 * b));
+    for (int k = 1; k <= 6; ++k) {
+        const fs::path p = seq / ("sample_0000" + std::to_string(k) + ".dpx");
+        write_bytes(p, header);
+        fs::resize_file(p, 2048 + 4 * huge);  // a hole: zeros the file system need not store
+    }
+    const uint64_t limit = uint64_t(1400) << 20;
+    const std::vector<std::string> args{"convert", seq.string(), "-q", "-o", "-"};
+    std::vector<std::string> four = args, one = args;
+    four.insert(four.end(), {"-j", "4"});
+    one.insert(one.end(), {"-j", "1"});
+    const Streamed bounded = stream(four, limit, dir / "four.err");
+    const Streamed plain = stream(one, 0, dir / "one.err");
+    EXPECT_EQ(bounded.code, 0) << bounded.err;
+    EXPECT_EQ(plain.code, 0) << plain.err;
+    EXPECT_EQ(plain.bytes, 64 * 48 * 3 / 2 + 6 * huge * 3 / 2);
+    EXPECT_EQ(bounded.bytes, plain.bytes);
+    EXPECT_EQ(bounded.hash, plain.hash);
+    EXPECT_LE(bounded.peak_shmem, limit / 2) << "frames held past half the memory";
+    EXPECT_GT(plain.peak_shmem, 0u) << "the polling sees the frames at all";
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
