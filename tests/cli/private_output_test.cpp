@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -239,6 +243,166 @@ TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
     EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), int(killed));
     EXPECT_TRUE(fs::exists(fs::u8path(mine.path())));
     EXPECT_TRUE(mine.clear());
+}
+
+// Runs `body` in a child process as user and group `id` (no account needed);
+// true when it returns true there.
+bool as_user(uid_t id, const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const bool become =
+            setgroups(0, nullptr) == 0 && setresgid(id, id, id) == 0 && setresuid(id, id, id) == 0;
+        bool done = false;
+        try {
+            done = become && body();
+        } catch (...) {
+        }
+        _exit(done ? 0 : 1);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+std::string frame_of(PrivateOutput& out) {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    if (!out.frame(data, size)) return "(unreadable)";
+    return std::string(reinterpret_cast<const char*>(data), size_t(size));
+}
+
+constexpr uid_t victim = 61001, attacker = 61002;
+
+// Two users share a temporary folder: the victim's frames are out of the
+// other's reach, and the other's links, planted under the names the run
+// picks from, lead nowhere.
+TEST_F(FrameFiles, AnotherUserCanNeitherReadNorSwapTheFrames) {
+    if (geteuid() != 0) GTEST_SKIP() << "two users take root: setresuid to 61001 and 61002";
+    const fs::path shared = root / "shared", notes = root / "notes.txt";
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    std::ofstream(notes) << "the victim's notes";
+    ASSERT_EQ(chown(notes.c_str(), victim, victim), 0);
+    // Planted first: links under both prefixes to the victim's file.
+    ASSERT_TRUE(as_user(attacker, [&] {
+        for (const std::string name : {std::string(dpxcli::frame_file_prefix) + "0.raw",
+                                       std::string(dpxcli::private_folder_prefix) + "000000"})
+            if (symlink(notes.c_str(), (shared / name).c_str()) != 0) return false;
+        return true;
+    }));
+    int path_pipe[2], go_pipe[2];
+    ASSERT_EQ(pipe(path_pipe), 0);
+    ASSERT_EQ(pipe(go_pipe), 0);
+    Holders held;
+    held.pids.push_back(fork());
+    if (held.pids.back() == 0) {
+        const bool ok = setgroups(0, nullptr) == 0 && setresgid(victim, victim, victim) == 0 &&
+                        setresuid(victim, victim, victim) == 0;
+        int code = 0;
+        {
+            // Gone before the exit, as a run's outputs are.
+            PrivateOutput out(Backing::temporary_file, shared);
+            std::string error;
+            char go = 0;
+            if (!ok || !out.open(error) || !out.clear()) code = 2;
+            if (!code)
+                std::ofstream(fs::u8path(out.path()), std::ios::binary | std::ios::app)
+                    << "unreleased";
+            const std::string said = out.path() + "\n";
+            if (!code && (write(path_pipe[1], said.data(), said.size()) != ssize_t(said.size()) ||
+                          read(go_pipe[0], &go, 1) != 1))
+                code = 3;
+            if (!code && frame_of(out) != "unreleased") code = 4;
+        }
+        _exit(code);
+    }
+    close(path_pipe[1]);
+    close(go_pipe[0]);
+    std::string path;
+    char c = 0;
+    pollfd p{path_pipe[0], POLLIN, 0};
+    while (poll(&p, 1, 60000) == 1 && read(path_pipe[0], &c, 1) == 1 && c != '\n') path += c;
+    ASSERT_FALSE(path.empty()) << "the victim's output did not open";
+    const fs::path file = fs::u8path(path), folder = file.parent_path();
+    const struct Attempt {
+        const char* what;
+        std::function<bool()> act;  // true when it succeeds
+    } attempts[] = {
+        {"read the frame file", [&] { return ::open(file.c_str(), O_RDONLY) >= 0; }},
+        {"list the private folder",
+         [&] {
+             DIR* d = opendir(folder.c_str());
+             if (d) closedir(d);
+             return d != nullptr;
+         }},
+        {"put a link in the frame file's place",
+         [&] { return symlink(notes.c_str(), (folder / "x").c_str()) == 0; }},
+        {"rename the private folder away",
+         [&] { return rename(folder.c_str(), (shared / "moved").c_str()) == 0; }},
+        {"remove the private folder", [&] { return rmdir(folder.c_str()) == 0; }},
+        {"sweep it as a dead run's", [&] { return dpxcli::sweep_dead_frame_files(shared) > 0; }},
+    };
+    for (const Attempt& a : attempts) {
+        SCOPED_TRACE(a.what);
+        EXPECT_FALSE(as_user(attacker, a.act));
+    }
+    ASSERT_EQ(write(go_pipe[1], "g", 1), 1);
+    int st = 0;
+    waitpid(held.pids.back(), &st, 0);
+    held.pids.clear();
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "the victim's frame changed";
+    std::ifstream f(notes);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "the victim's notes");
+    EXPECT_TRUE(fs::is_symlink(shared / (std::string(dpxcli::frame_file_prefix) + "0.raw")));
+    EXPECT_FALSE(fs::exists(folder)) << "the victim's folder goes with its output";
+    close(path_pipe[0]);
+    close(go_pipe[1]);
+}
+
+// In a folder others may write to without the sticky bit, another user
+// could rename the private folder away and plant one in its name: refused.
+TEST_F(FrameFiles, AFolderOthersMayRenameInIsRefused) {
+    const fs::path open_folder = root / "open";
+    fs::create_directories(open_folder);
+    ASSERT_EQ(chmod(open_folder.c_str(), 0777), 0);
+    PrivateOutput out(Backing::temporary_file, open_folder);
+    std::string error;
+    EXPECT_FALSE(out.open(error));
+    EXPECT_NE(error.find("writable by other users without the sticky bit"), std::string::npos)
+        << error;
+    EXPECT_TRUE(fs::is_empty(open_folder));
+    ASSERT_EQ(chmod(open_folder.c_str(), 01777), 0);
+    EXPECT_TRUE(out.open(error)) << "with the sticky bit: " << error;
+}
+
+#endif
+
+#if defined(_WIN32)
+
+// A run's handle shares no deletion, so a sweep removes a dead run's file
+// (one no handle holds) and never a live one's; the library's own opens by
+// name still work beside that handle.
+TEST_F(FrameFiles, TheSweepRemovesOnlyFilesNoRunHoldsOpen) {
+    const std::string p = dpxcli::frame_file_prefix;
+    std::ofstream(root / (p + "dead.raw")) << "left by a killed run";
+    fs::path file;
+    {
+        PrivateOutput live(Backing::temporary_file, root);
+        std::string error;
+        ASSERT_TRUE(live.open(error)) << error;
+        file = fs::u8path(live.path());
+        EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), 1);
+        EXPECT_FALSE(fs::exists(root / (p + "dead.raw")));
+        EXPECT_TRUE(fs::exists(file)) << "a live run's file stays";
+        ASSERT_TRUE(live.clear());
+        std::ofstream(file, std::ios::binary | std::ios::app) << "a frame";
+        const uint8_t* data = nullptr;
+        uint64_t size = 0;
+        ASSERT_TRUE(live.frame(data, size));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size_t(size)), "a frame");
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::is_empty(root));
 }
 
 #endif
