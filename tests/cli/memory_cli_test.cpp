@@ -19,6 +19,7 @@
 #include "shell_folder.h"
 #include "spawn_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -200,6 +202,18 @@ TEST_F(Held, APipeTakesOneFrameAtATimeOrIsRefusedUpFront) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
+// The first frame of `seq`'s header (2048 bytes), claiming width x height
+// (at bytes 772 and 776, in the byte order of its magic).
+Bytes header_claiming(const fs::path& frame, uint32_t width, uint32_t height) {
+    Bytes header = read_bytes(frame);
+    header.resize(2048);
+    const bool big = header[0] == 'S';
+    for (const auto& [at, v] : {std::pair<size_t, uint32_t>{772, width}, {776, height}})
+        for (int b = 0; b < 4; ++b)
+            header[at + size_t(big ? b : 3 - b)] = uint8_t(v >> (24 - 8 * b));
+    return header;
+}
+
 // What a run put on standard output, and the most of its frames it held in
 // memory at once: the in-memory files' pages are its shared memory
 // (/proc/<pid>/status RssShmem), polled while it runs.
@@ -263,15 +277,7 @@ TEST_F(Held, EveryFrameCountsAgainstTheMemoryNotOnlyTheFirst) {
         GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
     const fs::path seq = sample("seq", 1, "64x48");
     const uint64_t huge = 16384ull * 16384;
-    // The sample's header, claiming 16384 x 16384 (width and height at
-    // bytes 772 and 776, in the byte order of its magic).
-    Bytes header = read_bytes(seq / "sample_00000.dpx");
-    ASSERT_GE(header.size(), 2048u);
-    header.resize(2048);
-    const bool big = header[0] == 'S';
-    for (const size_t at : {size_t(772), size_t(776)})
-        for (int b = 0; b < 4; ++b)
-            header[at + size_t(big ? b : 3 - b)] = uint8_t(16384u >> (24 - 8 * b));
+    const Bytes header = header_claiming(seq / "sample_00000.dpx", 16384, 16384);
     for (int k = 1; k <= 6; ++k) {
         const fs::path p = seq / ("sample_0000" + std::to_string(k) + ".dpx");
         write_bytes(p, header);
@@ -292,6 +298,85 @@ TEST_F(Held, EveryFrameCountsAgainstTheMemoryNotOnlyTheFirst) {
     EXPECT_LE(bounded.peak_shmem, limit / 2) << "frames held past half the memory";
     EXPECT_GT(plain.peak_shmem, 0u) << "the polling sees the frames at all";
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A later frame too large for the whole budget, behind a small first one
+// that set up the pool: into a file it goes straight in, with -j 1's
+// bytes; a pipe cannot take it, so it fails with status 10 after the frames
+// before it.
+TEST_F(Held, ALaterFrameTooLargeForTheBudgetGoesStraightInOrFails) {
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+    const fs::path seq = sample("seq", 1, "64x48");
+    const Bytes header = header_claiming(seq / "sample_00000.dpx", 6000, 6000);
+    for (int k = 1; k <= 2; ++k) {
+        const fs::path p = seq / ("sample_0000" + std::to_string(k) + ".dpx");
+        write_bytes(p, header);
+        fs::resize_file(p, 2048 + 4 * 6000 * 6000);
+    }
+    const uint64_t first = 64 * 48 * 3 / 2, large = 6000 * 6000 * 3 / 2;  // 54 MB: past 35 MiB
+    const Outcome plain = sh("{} convert " + q(seq) + " -q -j 1 -o " + q(dir / "plain.yuv"));
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_EQ(fs::file_size(dir / "plain.yuv"), first + 2 * large);
+    const struct Case {
+        const char* what;
+        const char* to;
+        int code;
+        uint64_t bytes;
+        const char* said;
+    } cases[] = {
+        {"into a file: straight in", "-o {out}", 0, first + 2 * large, ""},
+        {"into a pipe: status 10 on the first large frame", "-o - > {out}", 1, first,
+         "status 10 (status_no_memory)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir / "bounded.yuv";
+        fs::remove(out);
+        std::string to = c.to;
+        to.replace(to.find("{out}"), 5, q(out));
+        const Outcome r = sh(tight + "{} convert " + q(seq) + " -j 4 " + to);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        const Bytes got = read_bytes(out), want = read_bytes(dir / "plain.yuv");
+        ASSERT_EQ(got.size(), c.bytes);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << "-j 1's bytes";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+}
+
+// A header's sides near INT32_MAX reach the tool's own size estimates (the
+// plan's, the budget's, the direct route's) before the library refuses the
+// file: they are computed in 64 bits, so the sanitizer build reports
+// nothing and the run ends on the library's status.
+TEST_F(Held, HeaderSidesNearTheLimitGiveTheLibrarysStatusAndNoOverflow) {
+    const fs::path seq = sample("seq", 1, "64x48");
+    const struct Case {
+        const char* what;
+        uint32_t width, height;
+        const char* args;
+    } cases[] = {
+        {"2147483647 x 1, rounded to 16, I420", 2147483647u, 1, "--align16 -f yuv420"},
+        {"2147483647 x 1, I420", 2147483647u, 1, "-f yuv420"},
+        {"1 x 2147483647, rounded to 16, RGB24", 1, 2147483647u, "--align16 -f rgb24"},
+        {"4294967295 x 4294967295, I420, -j 4", 4294967295u, 4294967295u, "-f yuv420 -j 4"},
+        {"2147483647 x 1, cropped to 2147483647 x 1", 2147483647u, 1,
+         "--crop -s 2147483647x1 -f yuv420"},
+        {"2147483647 x 1 to a pipe", 2147483647u, 1, "--align16 -f yuv420 -o -"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes frame = header_claiming(seq / "sample_00000.dpx", c.width, c.height);
+        frame.resize(2048 + 64);
+        write_bytes(dir / "wide.dpx", frame);
+        const std::string to = std::string(c.args).find("-o -") == std::string::npos
+                                   ? " -y -o " + q(dir / "out.yuv")
+                                   : std::string(" > /dev/null");
+        const Outcome r = sh("{} convert " + q(dir / "wide.dpx") + " " + c.args + to);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_NE(r.err.find("status 6 (status_short_image)"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
