@@ -85,7 +85,14 @@ FrameWork frame_work(const ConvertPlan& plan) {
 }
 
 Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r) {
-    std::vector<char> path(plan.names[i].begin(), plan.names[i].end());
+    // The library opens its output by name: the name of the file the plan
+    // opened and checked, not its path, which another user may since have
+    // pointed somewhere else.
+    const auto planned = plan.outputs.find(plan.names[i]);
+    const std::string name = planned != plan.outputs.end() && planned->second.out
+                                 ? planned->second.out->own_name()
+                                 : plan.names[i];
+    std::vector<char> path(name.begin(), name.end());
     path.push_back('\0');
     const ConvertRequest& q = plan.request;
     int32_t width = 0, height = 0;

@@ -41,6 +41,19 @@ void Output::close() {
     file_ = OutputFile{};
 }
 
+std::string Output::own_name() const {
+#if defined(__linux__)
+    if (file_.file && owned_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_.file));
+        struct stat a, b;
+        if (::stat(self.c_str(), &a) == 0 && fstat(fileno(file_.file), &b) == 0 &&
+            a.st_dev == b.st_dev && a.st_ino == b.st_ino)
+            return self;
+    }
+#endif
+    return path_;
+}
+
 uint64_t reservation_room(uint64_t free_bytes) {
     const uint64_t margin = std::max<uint64_t>(free_bytes / 8, uint64_t(64) << 20);
     return free_bytes > margin ? free_bytes - margin : 0;

@@ -31,6 +31,10 @@ public:
     // its reader comes (see reopen_for_writing).
     OutputOpen ready(std::string& error);
 
+    // A name that opens the very file it has open, whatever its path names
+    // now: /proc/self/fd/N on Linux; its path where there is no such name.
+    std::string own_name() const;
+
     // The file it has open; false when the system cannot say.
     bool id(FileId& id) const { return file_.file && file_id_of(file_.file, id); }
 

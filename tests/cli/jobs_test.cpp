@@ -281,4 +281,45 @@ TEST_F(PlanWithinMemory, TheDirectRouteWritesThePoolsBytesAndStopsWhereItStops) 
     }
 }
 
+#if defined(__linux__)
+// The library opens the direct route's output by name: the name of the file
+// the plan opened, so a link put at the path after the plan (in a folder
+// others can write) redirects nothing.
+TEST_F(PlanWithinMemory, TheDirectRouteWritesIntoTheFileThePlanOpened) {
+    fs::create_directories(root / "seq");
+    for (int k = 0; k < 3; ++k) {
+        dpxtest::DpxFixture f;
+        f.width = 70;
+        f.height = 38;
+        dpxtest::write_dpx((root / "seq" / ("f_000" + std::to_string(k) + ".dpx")).string(), f);
+    }
+    std::string out[2];
+    for (const int direct : {0, 1}) {
+        dpxcli::ConvertOptions o;
+        o.inputs = {(root / "seq").u8string()};
+        o.output = (root / (direct ? "direct.out" : "pool.out")).u8string();
+        o.quiet = true;
+        dpxcli::PlanContext context;
+        context.memory_room = direct ? 100 : dpxcli::memory_unknown;
+        const dpxcli::ConvertPlan p = dpxcli::plan_convert(o, context);
+        ASSERT_EQ(p.error, "");
+        if (direct) {
+            ASSERT_EQ(int(p.route), int(FrameRoute::direct));
+            std::ofstream(root / "victim.txt") << "the victim's file";
+            fs::rename(root / "direct.out", root / "moved.out");
+            fs::create_symlink(root / "victim.txt", root / "direct.out");
+        }
+        dpxcli::RunSummary summary;
+        ASSERT_EQ(dpxcli::run_plan(p, o, summary), std::nullopt);
+        EXPECT_EQ(summary.frames, 3);
+        out[direct] = file_text(root / (direct ? "moved.out" : "pool.out"));
+    }
+    const std::string victim = file_text(root / "victim.txt");
+    EXPECT_TRUE(victim == "the victim's file")
+        << "the victim's file holds " << victim.size() << " bytes";
+    EXPECT_FALSE(out[0].empty());
+    EXPECT_TRUE(out[1] == out[0]) << out[1].size() << " bytes, not " << out[0].size();
+}
+#endif
+
 }  // namespace
