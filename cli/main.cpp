@@ -75,111 +75,177 @@ const auto size_check = CLI::Validator(
     },
     "WxH");
 
+const auto start_check = CLI::Validator(
+    [](std::string& s) {
+        return !s.empty() && s.size() <= 18 &&
+                       s.find_first_not_of("0123456789") == std::string::npos
+                   ? std::string()
+                   : std::string("expected a frame number of at most 18 digits");
+    },
+    "N");
+
+const auto fps_check = CLI::Validator(
+    [](std::string& s) {
+        const size_t slash = s.find('/');
+        const std::string a = s.substr(0, slash),
+                          b = slash == std::string::npos ? "1" : s.substr(slash + 1);
+        for (const std::string& n : {a, b})
+            if (n.empty() || n.size() > 9 ||
+                n.find_first_not_of("0123456789") != std::string::npos || std::stol(n) == 0)
+                return std::string("expected N or N/D, e.g. 24 or 24000/1001");
+        return std::string();
+    },
+    "N[/D]");
+
+// `dpx2raw convert`: its options as the command line gives them, then as
+// the run takes them.
+struct ConvertCommand {
+    dpxcli::ConvertOptions o;
+    std::string size_text, range_text, start_text;
+    CLI::App* app = nullptr;
+    CLI::Option* start = nullptr;
+
+    void add_to(CLI::App& parent) {
+        app = parent.add_subcommand("convert", "convert DPX frames into one raw video file");
+        add_frames_and_names();
+        add_streams_and_reports();
+        app->footer(exit_codes);
+    }
+
+    // What is read, what it becomes, and where it goes.
+    void add_frames_and_names() {
+        app->add_option(
+               "INPUT", o.inputs,
+               "DPX files; a directory (its .dpx files in natural order); a pattern such as "
+               "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
+            ->required();
+        app->add_option("-o,--output", o.output, "the raw file to write; - for standard output")
+            ->required();
+        app->add_option("-j,--jobs", o.jobs,
+                        "frames converted at once (default: as many as keep the writer busy, at "
+                        "most one per core); the output is the same for every number")
+            ->check(CLI::Range(1, 256));
+        app->add_option("--frames", range_text,
+                        "only the frames numbered FIRST-LAST (both included), e.g. 1001-2000")
+            ->check(range_check);
+        app->add_option("-s,--size", size_text, "scale (or with --crop, cut) every frame to WxH")
+            ->check(size_check);
+        app->add_flag("--align16", o.align16, "round the frame size down to multiples of 16");
+        app->add_flag("--crop", o.crop, "with -s: cut the centred window instead of scaling");
+        app->add_option("-f,--format", o.format, "yuv444, yuv420 (I420) or rgb24")
+            ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
+            ->default_str("yuv420");
+        app->add_flag("--size-suffix", o.size_suffix,
+                      "insert _<W>X<H> into OUTPUT before its last four characters "
+                      "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
+        auto* overwrite =
+            app->add_flag("-y,--overwrite", o.overwrite, "replace an existing OUTPUT");
+        app->add_flag("--append", o.append, "add the frames to an existing OUTPUT")
+            ->excludes(overwrite);
+        start = app->add_option("--start", start_text, "first frame number of a pattern")
+                    ->check(start_check);
+    }
+
+    // How the frames are wrapped, resumed and reported.
+    void add_streams_and_reports() {
+        app->add_flag("--y4m", o.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
+        app->add_option("--fps", o.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
+            ->default_str("24")
+            ->check(fps_check);
+        app->add_flag("--any-dpx", o.any_dpx,
+                      "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed "
+                      "method B ...), read as if they were, as the library does");
+        app->add_flag("--resume", o.resume,
+                      "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
+                      "convert the frames after them");
+        app->add_flag("--accept-gaps", o.sequence.accept_gaps,
+                      "skip missing numbers in a sequence instead of refusing it");
+        app->add_flag("-q,--quiet", o.quiet, "no progress bar, no summary");
+        app->add_flag("--json", o.json, "print the summary as one JSON object on stdout");
+    }
+
+    int run() {
+        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
+        o.width = size->first;
+        o.height = size->second;
+        if (*start) o.sequence.start = std::stoll(start_text);
+        if (!range_text.empty()) o.range = parse_range(range_text);
+        o.fps_given = app->get_option("--fps")->count() > 0;
+        return dpxcli::run_convert(o);
+    }
+};
+
+// `dpx2raw sample`.
+struct SampleCommand {
+    dpxcli::SampleOptions so;
+    std::string size = "1920x1080", endian = "big", dir;
+    bool quiet = false;
+
+    CLI::App* add_to(CLI::App& parent) {
+        auto* app = parent.add_subcommand("sample",
+                                          "write a synthetic 10-bit RGB DPX sequence, "
+                                          "DIR/sample_00000.dpx onwards");
+        app->add_option("DIR", dir, "the folder to write (created when missing)")->required();
+        app->add_option("--frames", so.frames, "number of frames")
+            ->default_val(24)
+            ->check(CLI::Range(1, 1000000));
+        app->add_option("--size", size, "frame size WxH")
+            ->default_val("1920x1080")
+            ->check(size_check);
+        app->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
+            ->default_val("big")
+            ->check(CLI::IsMember({"big", "little"}));
+        app->add_flag("-q,--quiet", quiet, "print nothing on success");
+        return app;
+    }
+
+    int run() {
+        const auto wh = parse_size(size);
+        so.width = uint32_t(wh->first);
+        so.height = uint32_t(wh->second);
+        so.big_endian = endian == "big";
+        so.dir = std::filesystem::u8path(dir);
+        if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
+            std::cerr << "dpx2raw sample: " << dpxcli::shown_name(error) << '\n';
+            return 1;
+        }
+        if (!quiet)
+            std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
+                      << endian << "-endian) as "
+                      << dpxcli::shown_name((so.dir / "sample_%05d.dpx").u8string()) << '\n';
+        return 0;
+    }
+};
+
+// `dpx2raw info`.
+struct InfoCommand {
+    std::vector<std::string> files;
+    bool json = false;
+
+    void add_to(CLI::App& parent) {
+        auto* app = parent.add_subcommand("info",
+                                          "show the header fields of DPX files and warn about "
+                                          "files the library will misread");
+        app->add_option("FILE", files, "DPX files")->required();
+        app->add_flag("--json", json, "one JSON object a line for each file, for scripts");
+        app->footer(
+            "Exit codes:\n  0  every file is DPX (warnings or not)\n"
+            "  1  a file cannot be read or is not DPX\n  2  usage error");
+    }
+
+    int run() { return dpxcli::run_info(files, json); }
+};
+
 int run(int argc, char** argv) {
     CLI::App app{"dpx2raw: 10-bit RGB DPX frames to 8-bit raw video (YCbCr 4:4:4, I420 or RGB24)"};
     app.require_subcommand(1);
     app.footer(exit_codes);
-
-    dpxcli::ConvertOptions co;
-    std::string size_text;
-    auto* conv = app.add_subcommand("convert", "convert DPX frames into one raw video file");
-    conv->add_option(
-            "INPUT", co.inputs,
-            "DPX files; a directory (its .dpx files in natural order); a pattern such as "
-            "shot_%05d.dpx; or one frame, e.g. shot_00012.dpx, meaning its run from there on")
-        ->required();
-    conv->add_option("-o,--output", co.output, "the raw file to write; - for standard output")
-        ->required();
-    conv->add_option("-j,--jobs", co.jobs,
-                     "frames converted at once (default: as many as keep the writer busy, at most "
-                     "one per core); the output is the same for every number")
-        ->check(CLI::Range(1, 256));
-    std::string range_text;
-    conv->add_option("--frames", range_text,
-                     "only the frames numbered FIRST-LAST (both included), e.g. 1001-2000")
-        ->check(range_check);
-    conv->add_option("-s,--size", size_text, "scale (or with --crop, cut) every frame to WxH")
-        ->check(size_check);
-    conv->add_flag("--align16", co.align16, "round the frame size down to multiples of 16");
-    conv->add_flag("--crop", co.crop, "with -s: cut the centred window instead of scaling");
-    conv->add_option("-f,--format", co.format, "yuv444, yuv420 (I420) or rgb24")
-        ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
-        ->default_str("yuv420");
-    conv->add_flag("--size-suffix", co.size_suffix,
-                   "insert _<W>X<H> into OUTPUT before its last four characters "
-                   "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
-    auto* overwrite = conv->add_flag("-y,--overwrite", co.overwrite, "replace an existing OUTPUT");
-    conv->add_flag("--append", co.append, "add the frames to an existing OUTPUT")
-        ->excludes(overwrite);
-    std::string start_text;
-    auto* start_opt =
-        conv->add_option("--start", start_text, "first frame number of a pattern")
-            ->check(CLI::Validator(
-                [](std::string& s) {
-                    return !s.empty() && s.size() <= 18 &&
-                                   s.find_first_not_of("0123456789") == std::string::npos
-                               ? std::string()
-                               : std::string("expected a frame number of at most 18 digits");
-                },
-                "N"));
-    conv->add_flag("--y4m", co.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
-    conv->add_option("--fps", co.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
-        ->default_str("24")
-        ->check(CLI::Validator(
-            [](std::string& s) {
-                const size_t slash = s.find('/');
-                const std::string a = s.substr(0, slash),
-                                  b = slash == std::string::npos ? "1" : s.substr(slash + 1);
-                for (const std::string& n : {a, b})
-                    if (n.empty() || n.size() > 9 ||
-                        n.find_first_not_of("0123456789") != std::string::npos || std::stol(n) == 0)
-                        return std::string("expected N or N/D, e.g. 24 or 24000/1001");
-                return std::string();
-            },
-            "N[/D]"));
-    conv->add_flag(
-        "--any-dpx", co.any_dpx,
-        "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed method B "
-        "...), read as if they were, as the library does");
-    conv->add_flag("--resume", co.resume,
-                   "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
-                   "convert the frames after them");
-    conv->add_flag("--accept-gaps", co.sequence.accept_gaps,
-                   "skip missing numbers in a sequence instead of refusing it");
-    conv->add_flag("-q,--quiet", co.quiet, "no progress bar, no summary");
-    conv->add_flag("--json", co.json, "print the summary as one JSON object on stdout");
-    conv->footer(exit_codes);
-
-    dpxcli::SampleOptions so;
-    std::string sample_size = "1920x1080", endian = "big";
-    bool sample_quiet = false;
-    auto* sample = app.add_subcommand("sample",
-                                      "write a synthetic 10-bit RGB DPX sequence, "
-                                      "DIR/sample_00000.dpx onwards");
-    std::string sample_dir;
-    sample->add_option("DIR", sample_dir, "the folder to write (created when missing)")->required();
-    sample->add_option("--frames", so.frames, "number of frames")
-        ->default_val(24)
-        ->check(CLI::Range(1, 1000000));
-    sample->add_option("--size", sample_size, "frame size WxH")
-        ->default_val("1920x1080")
-        ->check(size_check);
-    sample->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
-        ->default_val("big")
-        ->check(CLI::IsMember({"big", "little"}));
-    sample->add_flag("-q,--quiet", sample_quiet, "print nothing on success");
-
-    std::vector<std::string> info_files;
-    auto* info = app.add_subcommand("info",
-                                    "show the header fields of DPX files and warn about "
-                                    "files the library will misread");
-    info->add_option("FILE", info_files, "DPX files")->required();
-    bool info_json = false;
-    info->add_flag("--json", info_json, "one JSON object a line for each file, for scripts");
-    info->footer(
-        "Exit codes:\n  0  every file is DPX (warnings or not)\n"
-        "  1  a file cannot be read or is not DPX\n  2  usage error");
-
+    ConvertCommand convert;
+    convert.add_to(app);
+    SampleCommand sample;
+    const CLI::App* sample_app = sample.add_to(app);
+    InfoCommand info;
+    info.add_to(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -187,33 +253,9 @@ int run(int argc, char** argv) {
         // Help is a success; every other parse error is a usage error.
         return code == 0 ? 0 : dpxcli::exit_usage;
     }
-
-    if (*conv) {
-        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
-        co.width = size->first;
-        co.height = size->second;
-        if (*start_opt) co.sequence.start = std::stoll(start_text);
-        if (!range_text.empty()) co.range = parse_range(range_text);
-        co.fps_given = conv->get_option("--fps")->count() > 0;
-        return dpxcli::run_convert(co);
-    }
-    if (*sample) {
-        const auto size = parse_size(sample_size);
-        so.width = uint32_t(size->first);
-        so.height = uint32_t(size->second);
-        so.big_endian = endian == "big";
-        so.dir = std::filesystem::u8path(sample_dir);
-        if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
-            std::cerr << "dpx2raw sample: " << dpxcli::shown_name(error) << '\n';
-            return 1;
-        }
-        if (!sample_quiet)
-            std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
-                      << endian << "-endian) as "
-                      << dpxcli::shown_name((so.dir / "sample_%05d.dpx").u8string()) << '\n';
-        return 0;
-    }
-    return dpxcli::run_info(info_files, info_json);
+    if (*convert.app) return convert.run();
+    if (*sample_app) return sample.run();
+    return info.run();
 }
 
 }  // namespace
