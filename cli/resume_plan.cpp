@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "existing_output.h"
+#include "frame_memory.h"
 #include "info.h"
 #include "y4m.h"
 
@@ -45,25 +46,17 @@ std::string head_of(const ConvertPlan& p, const ConvertOptions& o, const ProbedF
                  : std::string();
 }
 
-// The size a frame of that header is written at without -s: its own, or
-// with --align16 rounded down to multiples of 16 (the library's rule).
-std::pair<uint32_t, uint32_t> written_size(const DpxHeader& h, const ConvertRequest& r) {
-    const uint32_t w = h.width & ~15u, hh = h.height & ~15u;
-    if ((r.flags & flag_align16) && w != 0 && hh != 0) return {w, hh};
-    return {h.width, h.height};
-}
-
 // Raw frames of several sizes in one file cannot be counted in one frame
 // size. Frames whose header does not read fail before they are written.
 std::string check_one_size(const ConvertPlan& p, const std::vector<size_t>& frames,
                            const std::string& name) {
     if (p.request.width != 0) return {};
-    std::optional<std::pair<uint32_t, uint32_t>> first;
+    std::optional<std::pair<int32_t, int32_t>> first;
     for (size_t i : frames) {
         std::string error;
         const auto h = read_dpx_header(p.frames[i], error);
         if (!h) continue;
-        const auto size = written_size(*h, p.request);
+        const auto size = foreseen_size(*h, p.request);
         if (!first) first = size;
         if (size == *first) continue;
         return "the frames selected for " + name + " are not all one size (" +
