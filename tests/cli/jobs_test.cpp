@@ -220,6 +220,18 @@ std::string file_text(const fs::path& p) {
 
 // Run on every platform, so the direct route is checked under Wine and the
 // sanitizers too: the same bytes, the same end, as the pool's.
+// Three 70 x 38 frames in `seq`, the second cut short when asked.
+void write_three_frames(const fs::path& seq, bool second_cut) {
+    fs::create_directories(seq);
+    for (int k = 0; k < 3; ++k) {
+        dpxtest::DpxFixture f;
+        f.width = 70;
+        f.height = 38;
+        if (second_cut && k == 1) f.truncate_to = 3000;
+        dpxtest::write_dpx((seq / ("f_000" + std::to_string(k) + ".dpx")).string(), f);
+    }
+}
+
 TEST_F(PlanWithinMemory, TheDirectRouteWritesThePoolsBytesAndStopsWhereItStops) {
     const struct Case {
         const char* what;
@@ -248,14 +260,7 @@ TEST_F(PlanWithinMemory, TheDirectRouteWritesThePoolsBytesAndStopsWhereItStops) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path dir = root / c.what;
-        fs::create_directories(dir / "seq");
-        for (int k = 0; k < 3; ++k) {
-            dpxtest::DpxFixture f;
-            f.width = 70;
-            f.height = 38;
-            if (c.second_frame_cut && k == 1) f.truncate_to = 3000;
-            dpxtest::write_dpx((dir / "seq" / ("f_000" + std::to_string(k) + ".dpx")).string(), f);
-        }
+        write_three_frames(dir / "seq", c.second_frame_cut);
         std::string out[2];
         for (const int direct : {0, 1}) {
             dpxcli::ConvertOptions o;
@@ -286,13 +291,7 @@ TEST_F(PlanWithinMemory, TheDirectRouteWritesThePoolsBytesAndStopsWhereItStops) 
 // the plan opened, so a link put at the path after the plan (in a folder
 // others can write) redirects nothing.
 TEST_F(PlanWithinMemory, TheDirectRouteWritesIntoTheFileThePlanOpened) {
-    fs::create_directories(root / "seq");
-    for (int k = 0; k < 3; ++k) {
-        dpxtest::DpxFixture f;
-        f.width = 70;
-        f.height = 38;
-        dpxtest::write_dpx((root / "seq" / ("f_000" + std::to_string(k) + ".dpx")).string(), f);
-    }
+    write_three_frames(root / "seq", false);
     std::string out[2];
     for (const int direct : {0, 1}) {
         dpxcli::ConvertOptions o;
