@@ -1,0 +1,103 @@
+#include "video_fields.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "dpx/dpx_fields.h"
+
+namespace dpxcli {
+
+namespace field = dpx2raw::dpx_field;
+using dpx2raw::get_u32;
+
+namespace {
+
+constexpr uint32_t undefined_u32 = 0xFFFFFFFF;
+constexpr uint8_t undefined_u8 = 0xFF;
+
+std::optional<uint32_t> u32_at(const uint8_t* h, size_t bytes, uint32_t at, bool be) {
+    if (bytes < size_t(at) + 4) return std::nullopt;
+    const uint32_t v = get_u32(h + at, be);
+    return v == undefined_u32 ? std::nullopt : std::optional<uint32_t>(v);
+}
+
+std::optional<float> r32_at(const uint8_t* h, size_t bytes, uint32_t at, bool be) {
+    const auto bits = u32_at(h, bytes, at, be);
+    if (!bits) return std::nullopt;
+    float v;
+    std::memcpy(&v, &*bits, 4);
+    return v;
+}
+
+std::optional<uint8_t> u8_at(const uint8_t* h, size_t bytes, uint32_t at) {
+    if (bytes <= at || h[at] == undefined_u8) return std::nullopt;
+    return h[at];
+}
+
+// Codes 0 to 13 mean the same in both fields, but for 2, 3, 11 and 12,
+// which the colorimetric field leaves undefined.
+const char* shared_name(uint8_t code) {
+    switch (code) {
+        case 0: return "user-defined";
+        case 1: return "printing density";
+        case 4: return "unspecified video";
+        case 5: return "SMPTE 274M";
+        case 6: return "ITU-R 709-4";
+        case 7: return "ITU-R 601-5 system B or G (625)";
+        case 8: return "ITU-R 601-5 system M (525)";
+        case 9: return "composite video (NTSC)";
+        case 10: return "composite video (PAL)";
+        case 13: return "ADX (SMPTE ST 2065-3)";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+VideoFields video_fields(const uint8_t* header, size_t bytes, bool big_endian) {
+    VideoFields f;
+    f.tv_frame_rate = r32_at(header, bytes, field::tv_frame_rate, big_endian);
+    f.film_frame_rate = r32_at(header, bytes, field::film_frame_rate, big_endian);
+    f.time_code = u32_at(header, bytes, field::time_code, big_endian);
+    f.transfer = u8_at(header, bytes, field::transfer);
+    f.colorimetric = u8_at(header, bytes, field::colorimetric);
+    return f;
+}
+
+std::optional<VideoFields> read_video_fields(const std::filesystem::path& file) {
+    // Opening a FIFO would wait for a writer.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+    std::ifstream in(file, std::ios::binary);
+    uint8_t b[field::header_bytes];
+    if (!in.read(reinterpret_cast<char*>(b), sizeof b) && in.gcount() <= 0) return std::nullopt;
+    const auto got = size_t(in.gcount());
+    if (got < 4 || (std::memcmp(b, "SDPX", 4) != 0 && std::memcmp(b, "XPDS", 4) != 0))
+        return std::nullopt;
+    return video_fields(b, got, b[0] == 'S');
+}
+
+const char* transfer_name(uint8_t code) {
+    switch (code) {
+        case 2: return "linear";
+        case 3: return "logarithmic";
+        case 11: return "Z (depth) linear";
+        case 12: return "Z (depth) homogeneous";
+        default: return shared_name(code);
+    }
+}
+
+const char* colorimetric_name(uint8_t code) {
+    return code == 2 || code == 3 || code == 11 || code == 12 ? "other" : shared_name(code);
+}
+
+std::string time_code_text(uint32_t bcd) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x", unsigned(bcd >> 24),
+                  unsigned(bcd >> 16 & 0xFF), unsigned(bcd >> 8 & 0xFF), unsigned(bcd & 0xFF));
+    return text;
+}
+
+}  // namespace dpxcli
