@@ -1,5 +1,6 @@
 #include "video_fields.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -57,6 +58,11 @@ const char* shared_name(uint8_t code) {
 }  // namespace
 
 VideoFields video_fields(const uint8_t* header, size_t bytes, bool big_endian) {
+    // The image data may start inside the industry header (ffmpeg writes
+    // none, and starts its pixels at 1664): what lies there is no field.
+    if (bytes >= size_t(field::image_offset) + 4)
+        bytes =
+            size_t(std::min<uint64_t>(bytes, get_u32(header + field::image_offset, big_endian)));
     VideoFields f;
     f.tv_frame_rate = r32_at(header, bytes, field::tv_frame_rate, big_endian);
     f.film_frame_rate = r32_at(header, bytes, field::film_frame_rate, big_endian);

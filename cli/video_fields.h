@@ -12,8 +12,8 @@
 
 namespace dpxcli {
 
-// Each field is absent where the header leaves it undefined (all ones) or
-// the file ends before it.
+// Each field is absent where the header leaves it undefined (all ones), or
+// the file ends or its image data starts before it.
 struct VideoFields {
     std::optional<float> tv_frame_rate;    // television header, frames per second
     std::optional<float> film_frame_rate;  // film header
