@@ -28,7 +28,7 @@ int run_convert(const ConvertOptions& o) {
         return exit_usage;
     }
     if (!o.quiet)
-        for (const std::string& warning : ignored_options(o, plan.y4m))
+        for (const std::string& warning : ignored_options(o))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
     if (const auto code = apply_resume(plan, o.quiet)) {
         if (*code != exit_ok) return *code;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dpx2raw.h"
+#include "frame_rate.h"
 #include "info.h"
 
 namespace dpxcli {
@@ -12,11 +13,13 @@ namespace dpxcli {
 FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,
                           PrivateOutput& out) {
     FrameResult r;
-    if (request.check_layout) {
+    if (request.check_layout || request.read_rate) {
         std::string error;
         // An unreadable header is the library's to report.
         const auto h = read_dpx_header(frame, error);
-        if (std::string field = h ? layout_problem(*h) : std::string(); !field.empty()) {
+        if (h) r.header_rate = header_rate(h->video).rate;
+        if (std::string field = h && request.check_layout ? layout_problem(*h) : std::string();
+            !field.empty()) {
             r.error = FrameError{FrameError::Kind::not_rgb10, 0, std::move(field)};
             return r;
         }

@@ -17,6 +17,7 @@ struct ConvertRequest {
     int32_t width = 0, height = 0;
     int32_t format = 0;
     bool check_layout = true;  // refuse frames that are not 10-bit RGB filled
+    bool read_rate = false;    // the result says the frame's header rate
 };
 
 // Empties `out` and converts `frame` into it; on success the result points

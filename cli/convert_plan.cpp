@@ -98,6 +98,19 @@ std::string plan_jobs(ConvertPlan& p, const ConvertOptions& o, const PlanContext
     return workers.jobs == 0 ? p.route_note : std::string();
 }
 
+// The run's rate, from --fps or the first frame's header (which the
+// workers check every other frame against); false for an --fps that is no
+// rate.
+bool plan_rate(ConvertPlan& p, const ConvertOptions& o) {
+    const auto option = o.fps_given ? parse_rate(o.fps) : std::nullopt;
+    if (o.fps_given && !option) return false;
+    const RunRate run = choose_rate(
+        option, option || p.frames.empty() ? std::nullopt : read_video_fields(p.frames.front()));
+    p.fps = run.rate;
+    p.fps_source = run.source;
+    return true;
+}
+
 // A refused plan lets its outputs go: one it created goes with it.
 ConvertPlan refused(ConvertPlan p, std::string error) {
     p.error = std::move(error);
@@ -128,6 +141,9 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
         if (std::string error = guard_outputs(p, o); !error.empty())
             return refused(std::move(p), error);
     p.request = request_of(o, p.layout.value);
+    p.request.read_rate = !o.fps_given;
+    if (!plan_rate(p, o))
+        return refused(std::move(p), "--fps expects N or N/D, e.g. 24 or 24000/1001");
     if (std::string error = plan_existing_outputs(p, o, context); !error.empty())
         return refused(std::move(p), error);
     if (!p.frames.empty())

@@ -15,6 +15,7 @@
 
 #include "convert_frame.h"
 #include "convert_options.h"
+#include "frame_rate.h"
 #include "frame_result.h"
 #include "jobs.h"
 #include "layout.h"
@@ -53,6 +54,12 @@ struct ConvertPlan {
     std::filesystem::path target;
     bool to_stdout = false;  // -o -, or a name for the file standard output writes to
     bool y4m = false;
+    // The run's frame rate (frame_rate.h): --fps when given, else the first
+    // frame's header rate (television, else film), else 24; `fps_source`
+    // says which. Everything that tells a reader the rate reads it here:
+    // the Y4M header, the --resume and --append header check, the summary.
+    FrameRate fps;
+    RateSource fps_source = RateSource::default_rate;
     Layout layout = layout_of("yuv420");
     ConvertRequest request;
     // With --resume: for each output that exists, in the order of their

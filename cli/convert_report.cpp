@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/output_format.h"
+#include "frame_rate.h"
 #include "shell_quote.h"
 #include "shown_name.h"
 #include "status_text.h"
@@ -82,6 +83,8 @@ void print_json(const ConvertPlan& plan, const RunSummary& s, const std::string&
         {"pix_fmt", layout.pix_fmt},
         {"frame_bytes",
          s.frames ? dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value) : 0},
+        {"frame_rate", plan.fps.text()},
+        {"frame_rate_source", rate_source_key(plan.fps_source)},
         {"bytes", s.bytes},
         {"seconds", s.seconds},
         {"fps", fps_of(s)},
@@ -115,8 +118,9 @@ std::string sizes_of(const OutputTally& t) {
 // One file of one frame size keeps the short form: its size and bytes a
 // frame on top. Otherwise each file gets its line, and a view line where
 // its frames share a size.
-void print_text(const RunSummary& s, const Layout& layout, const fs::path& first,
-                const fs::path& last, std::ostream& os) {
+void print_text(const ConvertPlan& plan, const RunSummary& s, std::ostream& os) {
+    const Layout& layout = plan.layout;
+    const fs::path &first = plan.frames.front(), &last = plan.frames.back();
     const bool one_file = s.outputs.size() == 1;
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
@@ -131,6 +135,7 @@ void print_text(const RunSummary& s, const Layout& layout, const fs::path& first
     if (one_file && !s.outputs.front().mixed_sizes)
         os << ", " << dpx2raw::frame_bytes(uint32_t(s.width), uint32_t(s.height), layout.value)
            << " bytes a frame";
+    os << "\n  rate     " << plan.fps.text() << " (" << rate_source_text(plan.fps_source) << ")";
     os << "\n  written  " << s.bytes << " bytes to "
        << (one_file ? shown_name(s.output) : std::to_string(s.outputs.size()) + " files") << '\n';
     if (!one_file)
@@ -205,10 +210,13 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
         code =
             refused && s.frames == 0 && resumed_frames(plan) == 0 ? exit_usage : exit_frame_failed;
     }
+    // About what the output holds, so said with -q too.
+    if (const std::string w = mixed_rate_warning(s.rates, plan.fps, plan.fps_source); !w.empty())
+        err << "dpx2raw convert: warning: " << shown_name(w) << '\n';
     if (o.json)
         print_json(plan, s, o.format, out);
     else if (!o.quiet && s.frames > 0 && code == exit_ok)
-        print_text(s, plan.layout, plan.frames.front(), plan.frames.back(), out);
+        print_text(plan, s, out);
     return code;
 }
 

@@ -153,9 +153,10 @@ private:
         uint64_t frame_size = r.size;
         if (plan_.y4m) {
             // The header goes first into an empty stream; a resumed one has it.
-            std::string head = length > 0 || (s_.frames > 0 && length < 0)
-                                   ? std::string()
-                                   : y4m_header(r.width, r.height, o_.fps, plan_.layout.value);
+            std::string head =
+                length > 0 || (s_.frames > 0 && length < 0)
+                    ? std::string()
+                    : y4m_header(r.width, r.height, plan_.fps.text(), plan_.layout.value);
             head += y4m_frame_mark;
             w = out.write(reinterpret_cast<const uint8_t*>(head.data()), head.size());
             frame_size += head.size();
@@ -182,6 +183,7 @@ private:
                         r.error.value_or(FrameError::library(status_write_failed)));
         }
         count_frame(s_.outputs, plan_.names[i], r.width, r.height, frame_size);
+        s_.rates.see(plan_.fps, plan_.fps_source, plan_.frames[i], r.header_rate);
         if (s_.frames == 0) {
             s_.width = r.width;
             s_.height = r.height;

@@ -10,6 +10,7 @@
 
 #include "convert_options.h"
 #include "convert_plan.h"
+#include "frame_rate.h"
 #include "frame_result.h"
 #include "output_tally.h"
 
@@ -32,6 +33,8 @@ struct RunSummary {
     bool stream_output = false;
     // A stop signal cut a frame short on such an output: part of it went out.
     bool part_frame_out = false;
+    // Frames written whose header rate is not the first frame's.
+    RateTally rates;
 };
 
 // Cuts the partial frame --resume found and says what the output keeps.

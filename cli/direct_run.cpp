@@ -9,6 +9,7 @@
 #include "convert_frame.h"
 #include "dpx2raw.h"
 #include "frame_memory.h"
+#include "frame_rate.h"
 #include "info.h"
 
 namespace dpxcli {
@@ -45,6 +46,7 @@ FrameResult foresee_frame(const fs::path& frame, const ConvertRequest& request) 
     const auto h = read_dpx_header(frame, error);
     if (!h) return convert_discarded(frame, request);
     FrameResult r;
+    r.header_rate = header_rate(h->video).rate;
     if (std::string field = request.check_layout ? layout_problem(*h) : std::string();
         !field.empty()) {
         r.error = FrameError{FrameError::Kind::not_rgb10, 0, std::move(field)};

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "frame_rate.h"
+
 namespace dpxcli {
 
 // Why a frame does not reach the output. The library's statuses say what
@@ -33,6 +35,9 @@ struct FrameResult {
     // Too large to hold: the bytes are not in memory, and the writer has
     // the library append the frame, of `size` bytes, to the output itself.
     bool direct = false;
+    // The frame's header rate, where the request asks for it: none when
+    // neither header holds one.
+    std::optional<FrameRate> header_rate;
 };
 
 // A frame as a run writes it: its size in bytes and its sides.

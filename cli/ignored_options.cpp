@@ -2,12 +2,8 @@
 
 namespace dpxcli {
 
-std::vector<std::string> ignored_options(const ConvertOptions& o, bool y4m) {
+std::vector<std::string> ignored_options(const ConvertOptions& o) {
     std::vector<std::string> warnings;
-    if (o.fps_given && !y4m)
-        warnings.push_back("--fps " + o.fps +
-                           " is ignored: raw video carries no frame rate (a Y4M stream does: "
-                           "--y4m, or an output name ending in .y4m)");
     // With --align16 and no -s, --crop cuts to multiples of 16 where the
     // frame is not one already, instead of scaling; with neither there is
     // no window to cut.

@@ -10,8 +10,8 @@
 
 namespace dpxcli {
 
-// The warnings for a run of these options whose output is Y4M or not, each
-// to follow "dpx2raw convert: warning: ".
-std::vector<std::string> ignored_options(const ConvertOptions& options, bool y4m);
+// The warnings for a run of these options, each to follow
+// "dpx2raw convert: warning: ".
+std::vector<std::string> ignored_options(const ConvertOptions& options);
 
 }  // namespace dpxcli

@@ -122,6 +122,7 @@ std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std:
     h.encoding = get_u16(b + field::encoding, be);
     h.element_offset = get_u32(b + field::element_offset, be);
     h.eol_padding = get_u32(b + field::eol_padding, be);
+    h.video = video_fields(b, size_t(got), be);
     return h;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "video_fields.h"
+
 namespace dpxcli {
 
 struct DpxHeader {
@@ -26,6 +28,7 @@ struct DpxHeader {
     uint16_t encoding = 0;
     uint32_t element_offset = 0;
     uint32_t eol_padding = 0;
+    VideoFields video;  // rates, time code, transfer and colorimetric codes
 };
 
 // nullopt with `error` set when the file cannot be read or is not DPX by the

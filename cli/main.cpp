@@ -149,8 +149,9 @@ struct ConvertCommand {
     // How the frames are wrapped, resumed and reported.
     void add_streams_and_reports() {
         app->add_flag("--y4m", o.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
-        app->add_option("--fps", o.fps, "the Y4M frame rate: 24, 25, 30000/1001 ...")
-            ->default_str("24")
+        app->add_option("--fps", o.fps,
+                        "the frame rate of the Y4M header and the summary: 24, 25, 30000/1001 "
+                        "... (default: the first frame's header rate, else 24)")
             ->check(fps_check);
         app->add_flag("--any-dpx", o.any_dpx,
                       "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed "

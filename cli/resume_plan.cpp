@@ -41,8 +41,8 @@ std::optional<ProbedFrame> probe_first(const ConvertPlan& p, const PlanContext& 
     return context.probe(frame, request);
 }
 
-std::string head_of(const ConvertPlan& p, const ConvertOptions& o, const ProbedFrame& first) {
-    return p.y4m ? y4m_header(first.shape.width, first.shape.height, o.fps, p.layout.value)
+std::string head_of(const ConvertPlan& p, const ProbedFrame& first) {
+    return p.y4m ? y4m_header(first.shape.width, first.shape.height, p.fps.text(), p.layout.value)
                  : std::string();
 }
 
@@ -70,8 +70,7 @@ std::string check_one_size(const ConvertPlan& p, const std::vector<size_t>& fram
 
 // --resume of one existing name: its resume point, its frames already
 // there marked to skip.
-std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
-                        const Output& target,
+std::string resume_name(const ConvertPlan& p, const PlanContext& context, const Output& target,
                         const std::pair<std::string, std::vector<size_t>>& group,
                         std::vector<ResumePoint>& points, std::vector<bool>& skip) {
     const auto& [name, frames] = group;
@@ -83,7 +82,7 @@ std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const Pla
         if (std::string error = check_one_size(p, frames, name); !error.empty()) return error;
     ResumePoint at;
     at.name = name;
-    const std::string head = head_of(p, o, *probed);
+    const std::string head = head_of(p, *probed);
     if (std::string error = find_resume_point(target, name, *probed, head, frames.size(), at);
         !error.empty())
         return error;
@@ -94,8 +93,8 @@ std::string resume_name(const ConvertPlan& p, const ConvertOptions& o, const Pla
 
 // --append onto one existing name that holds anything: raw frames onto no
 // Y4M stream, a stream's frames onto a stream of the same header.
-std::string check_append(const ConvertPlan& p, const ConvertOptions& o, const PlanContext& context,
-                         const Output& target, const std::string& name, const fs::path& first) {
+std::string check_append(const ConvertPlan& p, const PlanContext& context, const Output& target,
+                         const std::string& name, const fs::path& first) {
     const int64_t length = target.length();
     if (length <= 0) return {};
     const uintmax_t size = uintmax_t(length);
@@ -105,7 +104,7 @@ std::string check_append(const ConvertPlan& p, const ConvertOptions& o, const Pl
         if (!probed)
             return "cannot convert the first frame " + first.u8string() +
                    " to learn the frame size";
-        head = head_of(p, o, *probed);
+        head = head_of(p, *probed);
     }
     uintmax_t header = 0;
     return check_existing_output(target, name, size, head, header);
@@ -132,8 +131,8 @@ std::string plan_existing_outputs(ConvertPlan& p, const ConvertOptions& o,
             if (!o.resume) continue;
             return flag + group.first + " is not a regular file: --resume continues a file";
         }
-        const std::string error = o.resume ? resume_name(p, o, context, target, group, points, skip)
-                                           : check_append(p, o, context, target, group.first,
+        const std::string error = o.resume ? resume_name(p, context, target, group, points, skip)
+                                           : check_append(p, context, target, group.first,
                                                           p.frames[group.second.front()]);
         if (!error.empty()) return flag + error;
     }

@@ -284,8 +284,9 @@ TEST_F(Messages, OptionsThatChangeNothingAreSaid) {
         std::string plain;    // the same run without what changes nothing
         std::string warning;  // after "warning: ", or empty for none
     } cases[] = {
-        {"--fps with raw output", "--fps 25", "",
-         "--fps 25 is ignored: raw video carries no frame rate"},
+        // The rate goes into the summary (and what tells a reader the
+        // rate): no option that changes nothing.
+        {"--fps with raw output", "--fps 25", "", ""},
         {"--fps with raw output, quiet", "--fps 25 -q", "", ""},
         {"--fps with --y4m", "--fps 25 --y4m", "--fps 25 --y4m", ""},
         {"the default rate with raw output", "", "", ""},

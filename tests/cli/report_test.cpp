@@ -29,6 +29,7 @@ const std::string not_rgb10 =
 const std::string text_summary =
     "converted 3 frames 16x8 from clips/a_1.dpx .. a_3.dpx\n"
     "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
+    "  rate     24 (no rate in the first frame's header: the default)\n"
     "  written  576 bytes to out.yuv\n"
     "  speed    6.0 frames/s (0.50 s)\n"
     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv\n";
@@ -82,6 +83,7 @@ void two_files(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary& s) {
 const std::string two_files_text =
     "converted 3 frames from clips/a_1.dpx .. a_3.dpx\n"
     "  layout   I420, planar YCbCr 4:2:0 (yuv420p)\n"
+    "  rate     24 (no rate in the first frame's header: the default)\n"
     "  written  432 bytes to 2 files\n"
     "           384 bytes to out_16X8.yuv: 2 frames 16x8\n"
     "           48 bytes to out_8X4.yuv: 1 frame 8x4\n"
@@ -101,7 +103,9 @@ const Case cases[] = {
     {"every frame", [](auto&, auto&, auto&) {}, 0, "", text_summary},
     {"every frame, quiet", [](auto& o, auto&, auto&) { o.quiet = true; }, 0, "", ""},
     {"every frame, as JSON", [](auto& o, auto&, auto&) { o.json = true; }, 0, "",
-     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,)j"
+     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":3,"height":8,)j"
      R"j("mixed_sizes":false,"output":"out.yuv","outputs":[{"bytes":576,"frames":3,"height":8,)j"
      R"j("mixed_sizes":false,"name":"out.yuv","view_command":")j" +
          view_out +
@@ -121,6 +125,7 @@ const Case cases[] = {
      0, "",
      "converted 1 frame 16x8 from b/x_1.dpx\n"
      "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
+     "  rate     24 (no rate in the first frame's header: the default)\n"
      "  written  192 bytes to my clip.yuv\n"
      "  speed    2.0 frames/s (0.50 s)\n"
      "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 " +
@@ -154,7 +159,9 @@ const Case cases[] = {
      "dpx2raw convert: stopped after 0 of 3 frames; nothing was written to out.yuv\n",
      R"j({"bytes":0,"error":{"input":"clips/a_1.dpx","message":"writing the frame came up short ()j"
      R"j(is the disk full?); the output was cut back to its last whole frame","status":7,"status_)j"
-     R"j(name":"status_write_failed"},"format":"yuv420","fps":0.0,"frame_bytes":0,"frames":0,"hei)j"
+     R"j(name":"status_write_failed"},"format":"yuv420","fps":0.0,"frame_bytes":0,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":0,"hei)j"
      R"j(ght":0,"mixed_sizes":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_)j"
      R"j(frames":0,"seconds":0.5,"view_command":"","width":0})j"
      "\n"},
@@ -194,7 +201,9 @@ const Case cases[] = {
      1, not_rgb10 + frames_stay,
      R"j({"bytes":192,"error":{"input":"clips/a_1.dpx","message":"the library returned a status t)j"
      R"j(his tool does not know","status":-1,"status_name":"unknown status"},"format":"yuv420","f)j"
-     R"j(ps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
+     R"j(ps":2.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":1,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
          R"j(","width":16})j"
@@ -208,7 +217,9 @@ const Case cases[] = {
      1, frames_stay,
      R"j({"bytes":192,"error":{"input":"clips/a_2.dpx","message":"the frame cannot be brought to )j"
      R"j(the requested size (give both a width and a height, neither negative)","status":8,"statu)j"
-     R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1)j"
+     R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":1)j"
      R"j(,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
@@ -227,7 +238,9 @@ const Case cases[] = {
          s.reader_gone = true;
      },
      1, "dpx2raw convert: the reader of standard output went away after 1 of 3 frames\n",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed)j"
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":1,"height":8,"mixed)j"
      R"j(_sizes":false,"output":"-","outputs":[{"bytes":192,"frames":1,"height":8,"mixed_sizes":f)j"
      R"j(alse,"name":"-","view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x)j"
      R"j(8 -","width":16}],"pix_fmt":"yuv420p","reader_gone":true,"resumed_frames":0,"seconds":0.)j"
@@ -270,7 +283,9 @@ const Case cases[] = {
      130,
      "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole; run "
      "again with --resume to continue\n",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"interr)j"
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":1,"height":8,"interr)j"
      R"j(upted":"SIGINT","mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
@@ -286,7 +301,9 @@ const Case cases[] = {
          two_files(o, p, s);
      },
      0, "",
-     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"mixed)j"
+     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":3,"height":8,"mixed)j"
      R"j(_sizes":false,"output":"out_16X8.yuv","outputs":[{"bytes":384,"frames":2,"height":8,"mix)j"
      R"j(ed_sizes":false,"name":"out_16X8.yuv","view_command":"ffplay -f rawvideo -pixel_format y)j"
      R"j(uv420p -video_size 16x8 out_16X8.yuv","width":16},{"bytes":48,"frames":1,"height":4,"mix)j"
@@ -299,6 +316,7 @@ const Case cases[] = {
     {"one file of mixed sizes", mixed, 0, "",
      "converted 3 frames of differing sizes (16x8 first) from clips/a_1.dpx .. a_3.dpx\n"
      "  layout   I420, planar YCbCr 4:2:0 (yuv420p)\n"
+     "  rate     24 (no rate in the first frame's header: the default)\n"
      "  written  432 bytes to out.yuv\n"
      "  speed    6.0 frames/s (0.50 s)\n"
      "  view     none: the frame sizes in out.yuv differ\n"},
@@ -308,7 +326,9 @@ const Case cases[] = {
          mixed(o, p, s);
      },
      0, "",
-     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,"frames":3,"height":8,"mixed)j"
+     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":3,"height":8,"mixed)j"
      R"j(_sizes":true,"output":"out.yuv","outputs":[{"bytes":432,"frames":3,"height":8,"mixed_siz)j"
      R"j(es":true,"name":"out.yuv","view_command":"","width":16}],"pix_fmt":"yuv420p","resumed_fr)j"
      R"j(ames":0,"seconds":0.5,"view_command":"","width":16})j"
@@ -323,7 +343,9 @@ const Case cases[] = {
          s.output = "out.yuv";
      },
      0, "",
-     R"j({"bytes":0,"format":"yuv420","fps":0.0,"frame_bytes":0,"frames":0,"height":0,"mixed_siz)j"
+     R"j({"bytes":0,"format":"yuv420","fps":0.0,"frame_bytes":0,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":0,"height":0,"mixed_siz)j"
      R"j(es":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_frames":3,"secon)j"
      R"j(ds":0.0,"view_command":"","width":0})j"
      "\n"},
@@ -345,7 +367,9 @@ const Case cases[] = {
          s.outputs = {file_of("out.yuv", 1)};
      },
      0, "",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,"frames":1,"height":8,"mixed)j"
+     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
+     R"j("frame_rate":"24","frame_rate_source":"default",)j"
+     R"j("frames":1,"height":8,"mixed)j"
      R"j(_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":2,"seconds":0.5,"view_command":")j" + view_out +

@@ -79,7 +79,10 @@ const auto append = set([](ConvertOptions& o) { o.append = true; });
 const auto y4m = set([](ConvertOptions& o) { o.y4m = true; });
 const auto suffix = set([](ConvertOptions& o) { o.size_suffix = true; });
 clitest::Change fps(std::string rate) {
-    return set([rate](ConvertOptions& o) { o.fps = rate; });
+    return set([rate](ConvertOptions& o) {
+        o.fps = rate;
+        o.fps_given = true;
+    });
 }
 clitest::Change frames_numbered(int64_t first, int64_t last) {
     return set([=](ConvertOptions& o) { o.range = dpxcli::FrameRange{first, last}; });
