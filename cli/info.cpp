@@ -9,6 +9,7 @@
 
 #include "dpx/dpx_fields.h"
 #include "shown_name.h"
+#include "video_info.h"
 
 namespace dpxcli {
 
@@ -196,6 +197,7 @@ nlohmann::json info_json(const std::string& file, const std::optional<DpxHeader>
     j["creation_time"] = h->creation_time;
     j["creator"] = h->creator;
     j["file_bytes"] = h->file_bytes;
+    add_video_fields(h->video, j);
     j["warnings"] = header_warnings(*h);
     return j;
 }
@@ -245,8 +247,9 @@ int run_info(const std::vector<std::string>& files, bool json) {
                   << "  bit depth    " << unsigned(h->bit_size) << '\n'
                   << "  packing      " << h->packing << " (" << packing_name(h->packing) << ")\n"
                   << "  orientation  " << h->orientation << " (" << orientation_name(h->orientation)
-                  << ")\n"
-                  << "  version      " << shown_name(h->version) << '\n';
+                  << ")\n";
+        print_video_fields(h->video, std::cout);
+        std::cout << "  version      " << shown_name(h->version) << '\n';
         if (!h->creation_time.empty())
             std::cout << "  created      " << shown_name(h->creation_time) << '\n';
         if (!h->creator.empty()) std::cout << "  creator      " << shown_name(h->creator) << '\n';

@@ -1,0 +1,60 @@
+#include "video_info.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "frame_rate.h"
+
+namespace dpxcli {
+
+namespace {
+
+// The float to the seven digits it holds: 29.97 rather than 29.9699993.
+std::string float_text(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", double(v));
+    return text;
+}
+
+// "29.97 (30000/1001)", "25", "nan (no rate)".
+std::string rate_line(float v) {
+    const std::string shown = float_text(v);
+    const auto rate = rate_of(v);
+    if (!rate) return shown + " (no rate)";
+    return rate->text() == shown ? shown : shown + " (" + rate->text() + ")";
+}
+
+nlohmann::json rate_json(float v) {
+    nlohmann::json j = {{"value", nullptr}};
+    if (std::isfinite(v)) j["value"] = std::strtod(float_text(v).c_str(), nullptr);
+    if (const auto rate = rate_of(v)) j["rate"] = rate->text();
+    return j;
+}
+
+}  // namespace
+
+void print_video_fields(const VideoFields& f, std::ostream& os) {
+    if (f.tv_frame_rate) os << "  tv rate      " << rate_line(*f.tv_frame_rate) << '\n';
+    if (f.film_frame_rate) os << "  film rate    " << rate_line(*f.film_frame_rate) << '\n';
+    if (f.time_code) os << "  time code    " << time_code_text(*f.time_code) << '\n';
+    if (f.transfer)
+        os << "  transfer     " << unsigned(*f.transfer) << " (" << transfer_name(*f.transfer)
+           << ")\n";
+    if (f.colorimetric)
+        os << "  colorimetric " << unsigned(*f.colorimetric) << " ("
+           << colorimetric_name(*f.colorimetric) << ")\n";
+}
+
+void add_video_fields(const VideoFields& f, nlohmann::json& j) {
+    if (f.tv_frame_rate) j["tv_frame_rate"] = rate_json(*f.tv_frame_rate);
+    if (f.film_frame_rate) j["film_frame_rate"] = rate_json(*f.film_frame_rate);
+    if (f.time_code) j["time_code"] = time_code_text(*f.time_code);
+    if (f.transfer) j["transfer"] = {{"code", *f.transfer}, {"name", transfer_name(*f.transfer)}};
+    if (f.colorimetric)
+        j["colorimetric"] = {{"code", *f.colorimetric},
+                             {"name", colorimetric_name(*f.colorimetric)}};
+}
+
+}  // namespace dpxcli
