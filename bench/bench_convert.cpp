@@ -166,8 +166,8 @@ FrameSet make_frame_set(const fs::path& root, int w, int h, int frames, bool big
     if (random) {
         write_random_frames(s);
     } else {
-        const std::string err =
-            dpxcli::write_sample_sequence({s.dir, frames, uint32_t(w), uint32_t(h), big_endian});
+        const std::string err = dpxcli::write_sample_sequence(
+            {s.dir, frames, uint32_t(w), uint32_t(h), big_endian, {}, 0});
         if (!err.empty()) die(err);
     }
     s.file_bytes = fs::file_size(s.paths[0]);

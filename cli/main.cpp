@@ -179,7 +179,7 @@ struct ConvertCommand {
 // `dpx2raw sample`.
 struct SampleCommand {
     dpxcli::SampleOptions so;
-    std::string size = "1920x1080", endian = "big", dir;
+    std::string size = "1920x1080", endian = "big", dir, fps = "24", timecode = "00:00:00:00";
     bool quiet = false;
 
     CLI::App* add_to(CLI::App& parent) {
@@ -196,6 +196,13 @@ struct SampleCommand {
         app->add_option("--endian", endian, "byte order: big (SDPX) or little (XPDS)")
             ->default_val("big")
             ->check(CLI::IsMember({"big", "little"}));
+        app->add_option("--fps", fps, "the frame rate both headers give: 24, 25, 30000/1001 ...")
+            ->default_val("24")
+            ->check(fps_check);
+        app->add_option("--timecode", timecode,
+                        "the first frame's time code hh:mm:ss:ff, counting on at --fps rounded "
+                        "up, without dropped frames")
+            ->default_val("00:00:00:00");
         app->add_flag("-q,--quiet", quiet, "print nothing on success");
         return app;
     }
@@ -206,6 +213,11 @@ struct SampleCommand {
         so.height = uint32_t(wh->second);
         so.big_endian = endian == "big";
         so.dir = std::filesystem::u8path(dir);
+        if (const std::string error = dpxcli::set_sample_timing(fps, timecode, so);
+            !error.empty()) {
+            std::cerr << "dpx2raw sample: " << dpxcli::shown_name(error) << '\n';
+            return dpxcli::exit_usage;
+        }
         if (const std::string error = dpxcli::write_sample_sequence(so); !error.empty()) {
             std::cerr << "dpx2raw sample: " << dpxcli::shown_name(error) << '\n';
             return 1;

@@ -22,8 +22,9 @@ using dpx2raw::put_u32;
 
 namespace {
 
-constexpr float frame_rate = 24.0f;
 constexpr uint32_t max10 = 1023;
+// A time code's frames are two decimal digits.
+constexpr uint64_t largest_time_code_base = 100;
 
 struct Rgb {
     uint32_t r, g, b;
@@ -140,17 +141,35 @@ std::string utc_time_text() {
     return text;
 }
 
-uint32_t bcd_time_code(int number) {
-    const int fps = int(frame_rate);
-    const int ff = number % fps, ss = number / fps % 60, mm = number / fps / 60 % 60,
-              hh = number / fps / 3600 % 24;
-    auto bcd = [](int v) { return uint32_t(v / 10 << 4 | v % 10); };
+// Whole frames a second, as a time code counts them at `rate`.
+uint64_t time_code_base(const FrameRate& rate) { return (rate.num + rate.den - 1) / rate.den; }
+
+// The time code `count` frames after 00:00:00:00, a day wrapping to 0.
+uint32_t bcd_time_code(uint64_t count, uint64_t base) {
+    const uint64_t ff = count % base, ss = count / base % 60, mm = count / base / 60 % 60,
+                   hh = count / base / 3600 % 24;
+    auto bcd = [](uint64_t v) { return uint32_t(v / 10 << 4 | v % 10); };
     return bcd(hh) << 24 | bcd(mm) << 16 | bcd(ss) << 8 | bcd(ff);
+}
+
+// Frames since 00:00:00:00 of "hh:mm:ss:ff" at `base`; nullopt when it is
+// no time code of that base.
+std::optional<uint64_t> time_code_count(std::string_view text, uint64_t base) {
+    if (text.size() != 11) return std::nullopt;
+    uint64_t part[4];
+    for (size_t k = 0; k < 4; ++k) {
+        const char a = text[3 * k], b = text[3 * k + 1];
+        if (a < '0' || a > '9' || b < '0' || b > '9' || (k < 3 && text[3 * k + 2] != ':'))
+            return std::nullopt;
+        part[k] = uint64_t(a - '0') * 10 + uint64_t(b - '0');
+    }
+    if (part[0] > 23 || part[1] > 59 || part[2] > 59 || part[3] >= base) return std::nullopt;
+    return ((part[0] * 60 + part[1]) * 60 + part[2]) * base + part[3];
 }
 
 // Undefined numeric fields are all ones and undefined text all zeros, as the
 // format asks; everything a reader can use is then set explicitly.
-void fill_static_header(uint8_t* h, uint32_t w, uint32_t ht, bool be, int frames,
+void fill_static_header(uint8_t* h, uint32_t w, uint32_t ht, bool be, int frames, float rate,
                         const std::string& time) {
     using namespace field;
     std::memset(h, 0xFF, header_bytes);
@@ -211,17 +230,18 @@ void fill_static_header(uint8_t* h, uint32_t w, uint32_t ht, bool be, int frames
     put_text(h + film_format, "synthetic", 32);
     put_u32(h + sequence_length, uint32_t(frames), be);
     put_u32(h + held_count, 1, be);
-    put_r32(h + film_frame_rate, frame_rate, be);
+    put_r32(h + film_frame_rate, rate, be);
 
     put_u32(h + user_bits, 0, be);
     h[interlace] = 0;  // progressive
     h[field_number] = 0;
     h[video_signal] = 0;      // undefined: the pattern follows no broadcast standard
     h[video_signal + 1] = 0;  // padding byte
-    put_r32(h + tv_frame_rate, frame_rate, be);
+    put_r32(h + tv_frame_rate, rate, be);
 }
 
-void fill_frame_header(uint8_t* h, int number, bool be, const std::string& name) {
+void fill_frame_header(uint8_t* h, int number, bool be, const std::string& name,
+                       uint32_t time_code_bcd) {
     using namespace field;
     std::memset(h + file_name, 0, 100);
     put_text(h + file_name, name, 100);
@@ -231,7 +251,7 @@ void fill_frame_header(uint8_t* h, int number, bool be, const std::string& name)
     put_u32(h + frame_position, uint32_t(number), be);
     std::memset(h + frame_id, 0, 32);
     put_text(h + frame_id, name.substr(0, name.rfind('.')), 32);
-    put_u32(h + time_code, bcd_time_code(number), be);
+    put_u32(h + time_code, time_code_bcd, be);
 }
 
 struct FileCloser {
@@ -246,6 +266,22 @@ std::string sample_file_name(int number) {
     return name;
 }
 
+std::string set_sample_timing(const std::string& fps, const std::string& timecode,
+                              SampleOptions& o) {
+    const auto rate = parse_rate(fps);
+    if (!rate) return "--fps expects N or N/D, e.g. 24 or 30000/1001";
+    const uint64_t base = time_code_base(*rate);
+    if (base > largest_time_code_base)
+        return "--fps " + fps + " is too fast for a time code, whose frames count to 99";
+    const auto start = time_code_count(timecode, base);
+    if (!start)
+        return "--timecode " + timecode + " is no time code hh:mm:ss:ff at " + rate->text() +
+               " frames/s (hh to 23, mm and ss to 59, ff to " + std::to_string(base - 1) + ")";
+    o.rate = *rate;
+    o.start_time_code = *start;
+    return {};
+}
+
 std::string write_sample_sequence(const SampleOptions& o) {
     if (o.frames < 1) return "--frames must be at least 1";
     if (o.width < 1 || o.height < 1) return "--size must be at least 1x1";
@@ -257,11 +293,14 @@ std::string write_sample_sequence(const SampleOptions& o) {
     if (ec) return "cannot create " + o.dir.u8string() + ": " + ec.message();
 
     Canvas canvas(o.width, o.height, o.big_endian);
-    fill_static_header(canvas.header(), o.width, o.height, o.big_endian, o.frames, utc_time_text());
+    fill_static_header(canvas.header(), o.width, o.height, o.big_endian, o.frames,
+                       float(o.rate.value()), utc_time_text());
+    const uint64_t base = time_code_base(o.rate);
     for (int i = 0; i < o.frames; ++i) {
         const std::string name = sample_file_name(i);
         const std::filesystem::path path = o.dir / name;
-        fill_frame_header(canvas.header(), i, o.big_endian, name);
+        fill_frame_header(canvas.header(), i, o.big_endian, name,
+                          bcd_time_code(o.start_time_code + uint64_t(i), base));
         draw_picture(canvas, i, o.frames);
         std::unique_ptr<std::FILE, FileCloser> f(open_path(path, "wb"));
         if (!f) return "cannot create " + path.u8string();

@@ -5,7 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "frame_rate.h"
 
 namespace dpxcli {
 
@@ -15,7 +19,17 @@ struct SampleOptions {
     uint32_t width = 1920;
     uint32_t height = 1080;
     bool big_endian = true;
+    FrameRate rate;  // both headers' frame rate fields, and what the time code counts
+    // The first frame's time code, as frames since 00:00:00:00 at the
+    // time code's base; each frame after counts one on.
+    uint64_t start_time_code = 0;
 };
+
+// Sets the rate and the start time code of `options` from --fps and
+// --timecode ("hh:mm:ss:ff", counted at the rate rounded up to whole
+// frames, without dropped frames); the usage error when either is wrong.
+std::string set_sample_timing(const std::string& fps, const std::string& timecode,
+                              SampleOptions& options);
 
 // The files are dir/sample_00000.dpx onwards. Returns an error message, or
 // an empty string when every frame was written.
