@@ -9,7 +9,7 @@
 
 #include "common/output_format.h"
 #include "frame_rate.h"
-#include "shell_quote.h"
+#include "output_commands.h"
 #include "shown_name.h"
 #include "status_text.h"
 
@@ -21,16 +21,6 @@ namespace {
 
 std::string where_of(const std::string& output) {
     return output == "-" ? std::string("standard output") : shown_name(output);
-}
-
-std::string view_command(const OutputTally& t, const Layout& layout) {
-    return "ffplay -f rawvideo -pixel_format " + std::string(layout.pix_fmt) + " -video_size " +
-           std::to_string(t.width) + "x" + std::to_string(t.height) + " " + shell_quote(t.name);
-}
-
-// A file whose frame sizes differ has no one size a player could be given.
-std::string view_or_none(const OutputTally& t, const Layout& layout) {
-    return t.mixed_sizes ? std::string() : view_command(t, layout);
 }
 
 double fps_of(const RunSummary& s) { return s.seconds > 0 ? double(s.frames) / s.seconds : 0; }
@@ -55,7 +45,7 @@ int32_t summary_status(const FrameError& e) {
     return -1;
 }
 
-nlohmann::json outputs_json(const RunSummary& s, const Layout& layout) {
+nlohmann::json outputs_json(const RunSummary& s, const OutputCommands& run) {
     nlohmann::json list = nlohmann::json::array();
     for (const OutputTally& t : s.outputs)
         list.push_back({{"name", t.name},
@@ -64,14 +54,15 @@ nlohmann::json outputs_json(const RunSummary& s, const Layout& layout) {
                         {"width", t.width},
                         {"height", t.height},
                         {"mixed_sizes", t.mixed_sizes},
-                        {"view_command", view_or_none(t, layout)}});
+                        {"view_command", view_command(t, run)},
+                        {"encode_command", encode_command(t, run)}});
     return list;
 }
 
 // The first file's keys stay what they always were, for the scripts that
 // read them; "outputs" names every file.
-void print_json(const ConvertPlan& plan, const RunSummary& s, const std::string& format,
-                std::ostream& os) {
+void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSummary& s,
+                const std::string& format, std::ostream& os) {
     const Layout& layout = plan.layout;
     const bool mixed = std::any_of(s.outputs.begin(), s.outputs.end(),
                                    [](const OutputTally& t) { return t.mixed_sizes; });
@@ -89,8 +80,9 @@ void print_json(const ConvertPlan& plan, const RunSummary& s, const std::string&
         {"seconds", s.seconds},
         {"fps", fps_of(s)},
         {"output", s.output},
-        {"view_command", s.outputs.empty() ? "" : view_or_none(s.outputs.front(), layout)},
-        {"outputs", outputs_json(s, layout)},
+        {"view_command", s.outputs.empty() ? "" : view_command(s.outputs.front(), run)},
+        {"encode_command", s.outputs.empty() ? "" : encode_command(s.outputs.front(), run)},
+        {"outputs", outputs_json(s, run)},
         {"mixed_sizes", mixed},
         {"resumed_frames", resumed_frames(plan)},
     };
@@ -115,10 +107,31 @@ std::string sizes_of(const OutputTally& t) {
     return t.mixed_sizes ? " of differing sizes (" + first + " first)" : " " + first;
 }
 
+// Each file's view line, then each file's encode line. A file of mixed
+// sizes says why it has no view; standard output keeps no frames to read.
+void print_commands(const RunSummary& s, const OutputCommands& run, std::ostream& os) {
+    const char* lead = "  view     ";
+    for (const OutputTally& t : s.outputs) {
+        if (t.name == "-") continue;
+        os << lead
+           << (t.mixed_sizes ? "none: the frame sizes in " + shown_name(t.name) + " differ"
+                             : view_command(t, run))
+           << '\n';
+        lead = "           ";
+    }
+    lead = "  encode   ";
+    for (const OutputTally& t : s.outputs) {
+        const std::string encode = encode_command(t, run);
+        if (encode.empty()) continue;
+        os << lead << encode << '\n';
+        lead = "           ";
+    }
+}
+
 // One file of one frame size keeps the short form: its size and bytes a
-// frame on top. Otherwise each file gets its line, and a view line where
-// its frames share a size.
-void print_text(const ConvertPlan& plan, const RunSummary& s, std::ostream& os) {
+// frame on top. Otherwise each file gets its line.
+void print_text(const ConvertPlan& plan, const RunSummary& s, const OutputCommands& run,
+                std::ostream& os) {
     const Layout& layout = plan.layout;
     const fs::path &first = plan.frames.front(), &last = plan.frames.back();
     const bool one_file = s.outputs.size() == 1;
@@ -143,14 +156,7 @@ void print_text(const ConvertPlan& plan, const RunSummary& s, std::ostream& os) 
             os << "           " << t.bytes << " bytes to " << shown_name(t.name) << ": "
                << frames_of(t.frames) << sizes_of(t) << '\n';
     os << "  speed    " << speed << '\n';
-    const char* lead = "  view     ";
-    for (const OutputTally& t : s.outputs) {
-        os << lead
-           << (t.mixed_sizes ? "none: the frame sizes in " + shown_name(t.name) + " differ"
-                             : view_command(t, layout))
-           << '\n';
-        lead = "           ";
-    }
+    print_commands(s, run, os);
 }
 
 // The lines for a frame that stopped the run, ending with what the output
@@ -214,9 +220,9 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
     if (const std::string w = mixed_rate_warning(s.rates, plan.fps, plan.fps_source); !w.empty())
         err << "dpx2raw convert: warning: " << shown_name(w) << '\n';
     if (o.json)
-        print_json(plan, s, o.format, out);
+        print_json(plan, output_commands(plan), s, o.format, out);
     else if (!o.quiet && s.frames > 0 && code == exit_ok)
-        print_text(plan, s, out);
+        print_text(plan, s, output_commands(plan), out);
     return code;
 }
 

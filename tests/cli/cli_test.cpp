@@ -308,8 +308,10 @@ TEST_F(Cli, TheJsonSummaryHoldsTheRightNumbers) {
         EXPECT_EQ(fs::file_size(out), 3 * c.frame_bytes);
         EXPECT_EQ(read_bytes(out), direct(frames_of(seq, {0, 1, 2}), 0, 0, 0, c.value).bytes);
         EXPECT_EQ(j.at("output"), out.string());
-        EXPECT_EQ(j.at("view_command"), std::string("ffplay -f rawvideo -pixel_format ") +
-                                            c.pix_fmt + " -video_size 37x19 " + out.string());
+        const std::string view = j.at("view_command");
+        EXPECT_EQ(view.rfind(std::string("ffplay -f rawvideo -pixel_format ") + c.pix_fmt, 0), 0u)
+            << view;
+        EXPECT_TRUE(view.ends_with(" -video_size 37x19 " + out.string())) << view;
         EXPECT_GT(j.at("seconds").get<double>(), 0);
         EXPECT_GT(j.at("fps").get<double>(), 0);
     }
@@ -323,12 +325,13 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
     const size_t at = r.out.find("ffplay ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string view = r.out.substr(at, r.out.find('\n', at) - at);
-    // The eighth word of the command, as sh splits it, must be the file.
-    write_text(dir / "words.sh", "set -- " + view + "\nprintf %s \"$8\"\n");
+    // The last word of the command, as sh splits it, must be the file.
+    write_text(dir / "words.sh", "set -- " + view + "\nshift $(($# - 1))\nprintf %s \"$1\"\n");
     const std::string words = dir.string() + "/words.txt";
     ASSERT_EQ(std::system(("sh " + q(dir / "words.sh") + " >" + q(words)).c_str()), 0);
     EXPECT_EQ(text_of(words), out.string());
-    EXPECT_NE(view.find("-pixel_format yuv420p -video_size 64x36"), std::string::npos) << view;
+    EXPECT_NE(view.find("-pixel_format yuv420p "), std::string::npos) << view;
+    EXPECT_NE(view.find(" -video_size 64x36 "), std::string::npos) << view;
 
     r = run("convert " + q(seq) + " -q -y -o " + q(out));
     EXPECT_EQ(r.code, 0);

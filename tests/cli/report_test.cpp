@@ -26,25 +26,46 @@ const std::string not_rgb10 =
     "dpx2raw convert: clips/a_1.dpx is not 10-bit RGB filled: bit depth 16 is not 10; --any-dpx "
     "converts it "
     "anyway, as the library would\n";
+
+// The commands for I420 frames whose headers (none here) name no primaries
+// or transfer: the matrix, range and siting alone, at the default rate.
+const std::string tags = " -colorspace smpte170m -color_range tv -chroma_sample_location topleft";
+std::string view_of(const std::string& size, const std::string& name) {
+    return "ffplay -f rawvideo -pixel_format yuv420p -framerate 24" + tags + " -video_size " +
+           size + " " + name;
+}
+std::string encode_of(const std::string& size, const std::string& name, const std::string& mkv) {
+    return "ffmpeg -f rawvideo -pixel_format yuv420p -framerate 24" + tags + " -video_size " +
+           size + " -i " + name + " -c:v ffv1" + tags + " " + mkv;
+}
+const std::string view_out = view_of("16x8", "out.yuv");
+const std::string encode_out = encode_of("16x8", "out.yuv", "out.mkv");
+const std::string view_16x8 = view_of("16x8", "out_16X8.yuv");
+const std::string encode_16x8 = encode_of("16x8", "out_16X8.yuv", "out_16X8.mkv");
+
 const std::string text_summary =
     "converted 3 frames 16x8 from clips/a_1.dpx .. a_3.dpx\n"
     "  layout   I420, planar YCbCr 4:2:0 (yuv420p), 192 bytes a frame\n"
     "  rate     24 (no rate in the first frame's header: the default)\n"
     "  written  576 bytes to out.yuv\n"
     "  speed    6.0 frames/s (0.50 s)\n"
-    "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv\n";
+    "  view     " +
+    view_out + "\n  encode   " + encode_out + "\n";
 
-const std::string view_out = "ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv";
 // The "outputs" of a run that put one 16x8 frame in out.yuv.
 const std::string one_file_192 =
-    R"j("outputs":[{"bytes":192,"frames":1,"height":8,"mixed_sizes":false,"name":"out.yuv","view_)j"
-    R"j(command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out.yuv","width":16}])j";
+    R"j("outputs":[{"bytes":192,"encode_command":")j" + encode_out +
+    R"j(","frames":1,"height":8,"mixed_sizes":false,"name":"out.yuv",)j"
+    R"j("view_command":")j" +
+    view_out + R"j(","width":16}])j";
 
 // The name as the platform's shell takes it back.
 #ifdef _WIN32
 const std::string quoted_clip = "\"my clip.yuv\"";
+const std::string quoted_mkv = "\"my clip.mkv\"";
 #else
 const std::string quoted_clip = "'my clip.yuv'";
+const std::string quoted_mkv = "'my clip.mkv'";
 #endif
 
 struct Case {
@@ -88,8 +109,10 @@ const std::string two_files_text =
     "           384 bytes to out_16X8.yuv: 2 frames 16x8\n"
     "           48 bytes to out_8X4.yuv: 1 frame 8x4\n"
     "  speed    6.0 frames/s (0.50 s)\n"
-    "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out_16X8.yuv\n"
-    "           ffplay -f rawvideo -pixel_format yuv420p -video_size 8x4 out_8X4.yuv\n";
+    "  view     " +
+    view_of("16x8", "out_16X8.yuv") + "\n           " + view_of("8x4", "out_8X4.yuv") +
+    "\n  encode   " + encode_of("16x8", "out_16X8.yuv", "out_16X8.mkv") + "\n           " +
+    encode_of("8x4", "out_8X4.yuv", "out_8X4.mkv") + "\n";
 
 // Three frames of 16x8, 8x4 and 16x8 in one raw file.
 void mixed(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary& s) {
@@ -103,11 +126,11 @@ const Case cases[] = {
     {"every frame", [](auto&, auto&, auto&) {}, 0, "", text_summary},
     {"every frame, quiet", [](auto& o, auto&, auto&) { o.quiet = true; }, 0, "", ""},
     {"every frame, as JSON", [](auto& o, auto&, auto&) { o.json = true; }, 0, "",
-     R"j({"bytes":576,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":3,"height":8,)j"
-     R"j("mixed_sizes":false,"output":"out.yuv","outputs":[{"bytes":576,"frames":3,"height":8,)j"
-     R"j("mixed_sizes":false,"name":"out.yuv","view_command":")j" +
+     R"j({"bytes":576,"encode_command":")j" + encode_out +
+         R"j(","format":"yuv420","fps":6.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":3,"height":8,)j"
+         R"j("mixed_sizes":false,"output":"out.yuv","outputs":[{"bytes":576,"encode_command":")j" +
+         encode_out +
+         R"j(","frames":3,"height":8,"mixed_sizes":false,"name":"out.yuv","view_command":")j" +
          view_out +
          R"j(","width":16}],"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,)j"
          R"j("view_command":")j" +
@@ -128,8 +151,9 @@ const Case cases[] = {
      "  rate     24 (no rate in the first frame's header: the default)\n"
      "  written  192 bytes to my clip.yuv\n"
      "  speed    2.0 frames/s (0.50 s)\n"
-     "  view     ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 " +
-         quoted_clip + "\n"},
+     "  view     " +
+         view_of("16x8", quoted_clip) + "\n  encode   " +
+         encode_of("16x8", quoted_clip, quoted_mkv) + "\n"},
     {"frames from two folders",
      [](auto&, auto& p, auto&) {
          p.frames = {"a/x_1.dpx", "a/x_2.dpx", "b/x_3.dpx"};
@@ -157,7 +181,8 @@ const Case cases[] = {
      "short (is the "
      "disk full?); the output was cut back to its last whole frame\n"
      "dpx2raw convert: stopped after 0 of 3 frames; nothing was written to out.yuv\n",
-     R"j({"bytes":0,"error":{"input":"clips/a_1.dpx","message":"writing the frame came up short ()j"
+     R"j({"bytes":0,"encode_command":"","error":{"input":"clips/a_1.dpx","message":"writing the )j"
+     R"j(frame came up short ()j"
      R"j(is the disk full?); the output was cut back to its last whole frame","status":7,"status_)j"
      R"j(name":"status_write_failed"},"format":"yuv420","fps":0.0,"frame_bytes":0,)j"
      R"j("frame_rate":"24","frame_rate_source":"default",)j"
@@ -199,11 +224,10 @@ const Case cases[] = {
          s = stopped_at(1, "clips/a_1.dpx", deep);
      },
      1, not_rgb10 + frames_stay,
-     R"j({"bytes":192,"error":{"input":"clips/a_1.dpx","message":"the library returned a status t)j"
-     R"j(his tool does not know","status":-1,"status_name":"unknown status"},"format":"yuv420","f)j"
-     R"j(ps":2.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":1,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
+     R"j({"bytes":192,"encode_command":")j" + encode_out +
+         R"j(","error":{"input":"clips/a_1.dpx","message":"the library returned a status t)j"
+         R"j(his tool does not know","status":-1,"status_name":"unknown status"},"format":"yuv420","f)j"
+         R"j(ps":2.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":1,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
          R"j(","width":16})j"
@@ -215,12 +239,11 @@ const Case cases[] = {
          s = stopped_at(1, "clips/a_2.dpx", FrameError{FrameError::Kind::size_changed, 0, {}});
      },
      1, frames_stay,
-     R"j({"bytes":192,"error":{"input":"clips/a_2.dpx","message":"the frame cannot be brought to )j"
-     R"j(the requested size (give both a width and a height, neither negative)","status":8,"statu)j"
-     R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":1)j"
-     R"j(,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
+     R"j({"bytes":192,"encode_command":")j" + encode_out +
+         R"j(","error":{"input":"clips/a_2.dpx","message":"the frame cannot be brought to )j"
+         R"j(the requested size (give both a width and a height, neither negative)","status":8,"statu)j"
+         R"j(s_name":"status_size_mismatch"},"format":"yuv420","fps":2.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":1)j"
+         R"j(,"height":8,"mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
          R"j(","width":16})j"
@@ -238,14 +261,11 @@ const Case cases[] = {
          s.reader_gone = true;
      },
      1, "dpx2raw convert: the reader of standard output went away after 1 of 3 frames\n",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":1,"height":8,"mixed)j"
-     R"j(_sizes":false,"output":"-","outputs":[{"bytes":192,"frames":1,"height":8,"mixed_sizes":f)j"
-     R"j(alse,"name":"-","view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x)j"
-     R"j(8 -","width":16}],"pix_fmt":"yuv420p","reader_gone":true,"resumed_frames":0,"seconds":0.)j"
-     R"j(5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 -","width":1)j"
-     R"j(6})j"
+     R"j({"bytes":192,"encode_command":"","format":"yuv420","fps":2.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames")j"
+     R"j(:1,"height":8,"mixed_sizes":false,"output":"-","outputs":[{"bytes":192,"encode_command")j"
+     R"j(:"","frames":1,"height":8,"mixed_sizes":false,"name":"-","view_command":"","width":16}],)j"
+     R"j("pix_fmt":"yuv420p","reader_gone":true,"resumed_frames":0,"seconds":0.5,"view_command")j"
+     R"j(:"","width":16})j"
      "\n"},
     {"SIGINT",
      [](auto&, auto&, auto& s) {
@@ -283,10 +303,9 @@ const Case cases[] = {
      130,
      "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole; run "
      "again with --resume to continue\n",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":1,"height":8,"interr)j"
-     R"j(upted":"SIGINT","mixed_sizes":false,"output":"out.yuv",)j" +
+     R"j({"bytes":192,"encode_command":")j" + encode_out +
+         R"j(","format":"yuv420","fps":2.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":1,"height":8,"interr)j"
+         R"j(upted":"SIGINT","mixed_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":0,"seconds":0.5,"view_command":")j" + view_out +
          R"j(","width":16})j"
@@ -301,17 +320,20 @@ const Case cases[] = {
          two_files(o, p, s);
      },
      0, "",
-     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":3,"height":8,"mixed)j"
-     R"j(_sizes":false,"output":"out_16X8.yuv","outputs":[{"bytes":384,"frames":2,"height":8,"mix)j"
-     R"j(ed_sizes":false,"name":"out_16X8.yuv","view_command":"ffplay -f rawvideo -pixel_format y)j"
-     R"j(uv420p -video_size 16x8 out_16X8.yuv","width":16},{"bytes":48,"frames":1,"height":4,"mix)j"
-     R"j(ed_sizes":false,"name":"out_8X4.yuv","view_command":"ffplay -f rawvideo -pixel_format yuv)j"
-     R"j(420p -video_size 8x4 out_8X4.yuv","width":8}],"pix_fmt":"yuv420p","resumed_frames":0,"se)j"
-     R"j(conds":0.5,"view_command":"ffplay -f rawvideo -pixel_format yuv420p -video_size 16x8 out)j"
-     R"j(_16X8.yuv","width":16})j"
-     "\n"},
+     R"j({"bytes":432,"encode_command":")j" + encode_16x8 +
+         R"j(","format":"yuv420","fps":6.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":3,"height":8,"mixed)j"
+         R"j(_sizes":false,"output":"out_16X8.yuv","outputs":[{"bytes":384,"encode_command":")j" +
+         encode_16x8 +
+         R"j(","frames":2,"height":8,"mixed_sizes":false,"name":"out_16X8.yuv","view_command":")j" +
+         view_16x8 + R"j(","width":16},{"bytes":48,"encode_command":")j" +
+         encode_of("8x4", "out_8X4.yuv", "out_8X4.mkv") +
+         R"j(","frames":1,"height":4,"mixed_sizes":false,"name":"out_8X4.yuv","view_command":")j" +
+         view_of("8x4", "out_8X4.yuv") +
+         R"j(","width":8}],"pix_fmt":"yuv420p","resumed_frames")j"
+         R"j(:0,"seconds":0.5,"view_command":")j" +
+         view_16x8 +
+         R"j(","width":16})j"
+         "\n"},
     // One raw file of several frame sizes: no one size or view command fits it.
     {"one file of mixed sizes", mixed, 0, "",
      "converted 3 frames of differing sizes (16x8 first) from clips/a_1.dpx .. a_3.dpx\n"
@@ -326,11 +348,10 @@ const Case cases[] = {
          mixed(o, p, s);
      },
      0, "",
-     R"j({"bytes":432,"format":"yuv420","fps":6.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":3,"height":8,"mixed)j"
-     R"j(_sizes":true,"output":"out.yuv","outputs":[{"bytes":432,"frames":3,"height":8,"mixed_siz)j"
-     R"j(es":true,"name":"out.yuv","view_command":"","width":16}],"pix_fmt":"yuv420p","resumed_fr)j"
+     R"j({"bytes":432,"encode_command":"","format":"yuv420","fps":6.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames")j"
+     R"j(:3,"height":8,"mixed_sizes":true,"output":"out.yuv","outputs":[{"bytes":432,"encode_com)j"
+     R"j(mand":"","frames":3,"height":8,"mixed_sizes":true,"name":"out.yuv","view_command":"","wi)j"
+     R"j(dth":16}],"pix_fmt":"yuv420p","resumed_fr)j"
      R"j(ames":0,"seconds":0.5,"view_command":"","width":16})j"
      "\n"},
     // --resume: the frames already there are counted apart.
@@ -343,9 +364,8 @@ const Case cases[] = {
          s.output = "out.yuv";
      },
      0, "",
-     R"j({"bytes":0,"format":"yuv420","fps":0.0,"frame_bytes":0,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":0,"height":0,"mixed_siz)j"
+     R"j({"bytes":0,"encode_command":"","format":"yuv420","fps":0.0,"frame_bytes":0,"frame_rate":"24","frame_rate_source":"default","frames":0,)j"
+     R"j("height":0,"mixed_siz)j"
      R"j(es":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_frames":3,"secon)j"
      R"j(ds":0.0,"view_command":"","width":0})j"
      "\n"},
@@ -367,10 +387,9 @@ const Case cases[] = {
          s.outputs = {file_of("out.yuv", 1)};
      },
      0, "",
-     R"j({"bytes":192,"format":"yuv420","fps":2.0,"frame_bytes":192,)j"
-     R"j("frame_rate":"24","frame_rate_source":"default",)j"
-     R"j("frames":1,"height":8,"mixed)j"
-     R"j(_sizes":false,"output":"out.yuv",)j" +
+     R"j({"bytes":192,"encode_command":")j" + encode_out +
+         R"j(","format":"yuv420","fps":2.0,"frame_bytes":192,"frame_rate":"24","frame_rate_source":"default","frames":1,"height":8,"mixed)j"
+         R"j(_sizes":false,"output":"out.yuv",)j" +
          one_file_192 +
          R"j(,"pix_fmt":"yuv420p","resumed_frames":2,"seconds":0.5,"view_command":")j" + view_out +
          R"j(","width":16})j"
