@@ -8,7 +8,7 @@
 #                          be installed, so make test can skip those checks
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
-python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind
+python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind x264
 clang-format"
 if [ "${1:-}" = fuzz ]; then
   # clang's runtimes: libFuzzer and its sanitizers.
