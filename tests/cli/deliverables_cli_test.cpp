@@ -173,19 +173,19 @@ TEST_F(Deliverables, TheViewCommandsInputOptionsTagTheFramesRead) {
     EXPECT_EQ(probe("viewed.mkv"), i420_709) << view;
 }
 
-// x264 through the Y4M pipe, as the docs give it.
+// x264 through the Y4M pipe, as the README gives it (quiet here).
 TEST_F(Deliverables, X264ThroughTheY4mPipeWritesTheTagsIntoTheStream) {
     if (std::string(X264_EXECUTABLE).empty()) GTEST_SKIP() << "no x264";
     const std::string x264 = std::string(X264_EXECUTABLE) +
                              " --quiet --demuxer y4m --input-range tv --range tv"
                              " --colormatrix smpte170m --chromaloc 2";
     Outcome r = sh("{} convert reel -q --y4m -o - | " + x264 +
-                   " --colorprim bt709 --transfer bt709 -o reel.264 -");
+                   " --colorprim bt709 --transfer bt709 --crf 16 -o reel.mkv -");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(probe("reel.264"), i420_709);
-    r = sh("{} convert density -q --y4m -o - | " + x264 + " -o density.264 -");
+    EXPECT_EQ(probe("reel.mkv"), i420_709);
+    r = sh("{} convert density -q --y4m -o - | " + x264 + " --crf 16 -o density.mkv -");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(probe("density.264"), i420_density);
+    EXPECT_EQ(probe("density.mkv"), i420_density);
 }
 
 }  // namespace
