@@ -1,0 +1,131 @@
+#include "framemd5.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <iterator>
+
+#include "dpx2raw.h"
+#include "y4m.h"
+
+namespace dpxcli {
+
+namespace {
+
+// The value of a column, spaces around it allowed; nullopt unless it is a
+// whole number of at most 18 digits.
+std::optional<uint64_t> column_number(std::string_view s) {
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    if (a == std::string_view::npos) return std::nullopt;
+    s = s.substr(a, b - a + 1);
+    if (s.size() > 18 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    uint64_t n = 0;
+    for (char c : s) n = n * 10 + uint64_t(c - '0');
+    return n;
+}
+
+bool is_hash(std::string_view s) {
+    return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// "0, dts, pts, duration, size, hash" into `e`; the error, or empty.
+std::string read_line(std::string_view line, FrameMd5Entry& e) {
+    std::vector<std::string_view> columns;
+    for (size_t at = 0;;) {
+        const size_t comma = line.find(',', at);
+        columns.push_back(line.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (comma == std::string_view::npos) break;
+        at = comma + 1;
+    }
+    if (columns.size() != 6)
+        return "a frame line has " + std::to_string(columns.size()) + " columns, not 6";
+    const auto stream = column_number(columns[0]), pts = column_number(columns[2]),
+               size = column_number(columns[4]);
+    if (!stream || !pts || !size || !column_number(columns[1]) || !column_number(columns[3]))
+        return "a frame line's numbers do not read";
+    if (*stream != 0) return "it lists more than one stream";
+    std::string_view hash = columns[5];
+    hash.remove_prefix(std::min(hash.find_first_not_of(' '), hash.size()));
+    if (!is_hash(hash)) return "a frame line's hash is not 32 hex digits";
+    e = {int64_t(*pts), *size, std::string(hash)};
+    return {};
+}
+
+}  // namespace
+
+std::string framemd5_software() {
+    return "dpx2raw " + std::to_string(DPX2RAW_VERSION_MAJOR) + "." +
+           std::to_string(DPX2RAW_VERSION_MINOR) + "." + std::to_string(DPX2RAW_VERSION_PATCH);
+}
+
+std::optional<FrameMd5Stream> framemd5_time_base(std::string_view rate, FrameMd5Stream stream) {
+    const auto n_d = y4m_rate(rate);
+    if (!n_d) return std::nullopt;
+    const size_t colon = n_d->find(':');
+    stream.tb_den = std::stoull(n_d->substr(0, colon));
+    stream.tb_num = std::stoull(n_d->substr(colon + 1));
+    return stream;
+}
+
+std::string framemd5_header(const FrameMd5Stream& s) {
+    return "#format: frame checksums\n#version: 2\n#hash: MD5\n#software: " + s.software +
+           "\n#tb 0: " + std::to_string(s.tb_num) + "/" + std::to_string(s.tb_den) +
+           "\n#media_type 0: video\n#codec_id 0: rawvideo\n#dimensions 0: " +
+           std::to_string(s.width) + "x" + std::to_string(s.height) +
+           "\n#sar 0: " + (s.y4m ? "1/1" : "0/1") +
+           "\n#stream#, dts,        pts, duration,     size, hash\n";
+}
+
+std::string framemd5_line(int64_t pts, uint64_t size, const Md5Digest& digest) {
+    char head[96];
+    // ffmpeg's widths: 10 for dts and pts, 8 for duration and size.
+    std::snprintf(head, sizeof head, "0, %10" PRId64 ", %10" PRId64 ", %8d, %8" PRIu64 ", ", pts,
+                  pts, 1, size);
+    return head + md5_hex(digest) + "\n";
+}
+
+std::string md5_hex(const Md5Digest& digest) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const uint8_t b : digest) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    return hex;
+}
+
+std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::string& error) {
+    static constexpr std::string_view start[] = {"#format: frame checksums", "#version: 2",
+                                                 "#hash: MD5"};
+    std::vector<FrameMd5Entry> entries;
+    std::string line;
+    size_t n = 0;
+    for (; std::getline(in, line); ++n) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (n < std::size(start)) {
+            if (line == start[n]) continue;
+            error = "it does not start as framemd5 version 2 of MD5s does (\"" +
+                    std::string(start[n]) + "\")";
+            return std::nullopt;
+        }
+        if (line.empty() || line[0] == '#') continue;
+        FrameMd5Entry e;
+        if (error = read_line(line, e); !error.empty()) {
+            error = "line " + std::to_string(n + 1) + ": " + error;
+            return std::nullopt;
+        }
+        entries.push_back(std::move(e));
+    }
+    if (in.bad()) {
+        error = "it cannot be read";
+        return std::nullopt;
+    }
+    if (n < std::size(start)) {
+        error = "it does not hold the lines framemd5 starts with";
+        return std::nullopt;
+    }
+    return entries;
+}
+
+}  // namespace dpxcli

@@ -1,0 +1,56 @@
+#pragma once
+// ffmpeg's framemd5 text (version 2), which archives keep for fixity: a
+// few header lines that say the stream, then one line a frame with its
+// dts, pts, duration, size and MD5. The tool writes it as
+// `ffmpeg -i OUT -f framemd5 -` prints it for the same output, but for the
+// #software line, and reads it back to verify an output.
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "md5.h"
+
+namespace dpxcli {
+
+// The stream a list describes.
+struct FrameMd5Stream {
+    std::string software;  // what wrote it ("dpx2raw 0.1.0")
+    uint64_t tb_num = 1;   // the time base: the inverse of the frame rate
+    uint64_t tb_den = 24;
+    int32_t width = 0, height = 0;
+    bool y4m = false;  // ffmpeg reads a Y4M stream's square samples; raw video has no aspect
+};
+
+// "dpx2raw X.Y.Z", this build's.
+std::string framemd5_software();
+
+// The time base of a rate ("25", "0025", "24000/1001"): 1/25, 1001/24000,
+// in lowest terms as ffmpeg gives it; nullopt when it is no rate.
+std::optional<FrameMd5Stream> framemd5_time_base(std::string_view rate, FrameMd5Stream stream);
+
+// Every line up to the column names, each with its newline.
+std::string framemd5_header(const FrameMd5Stream& stream);
+
+// The line of the frame at `pts` (also its dts; it lasts one tick).
+std::string framemd5_line(int64_t pts, uint64_t size, const Md5Digest& digest);
+
+// 32 lowercase hex digits.
+std::string md5_hex(const Md5Digest& digest);
+
+// One frame line read back.
+struct FrameMd5Entry {
+    int64_t pts = 0;
+    uint64_t size = 0;
+    std::string hash;  // 32 lowercase hex digits
+};
+
+// The frame lines of a framemd5 text, in order; nullopt with `error` set
+// when the text is not framemd5 version 2 of MD5s, or lists more than one
+// stream.
+std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::string& error);
+
+}  // namespace dpxcli
