@@ -7,6 +7,7 @@
 #include "convert_plan.h"
 #include "convert_report.h"
 #include "convert_run.h"
+#include "fixity_file.h"
 #include "ignored_options.h"
 #include "memory_room.h"
 #include "output.h"
@@ -30,7 +31,12 @@ int run_convert(const ConvertOptions& o) {
     if (!o.quiet)
         for (const std::string& warning : ignored_options(o))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
-    if (const auto code = apply_resume(plan, o.quiet)) {
+    FixityFile fixity;
+    if (const auto code = open_fixity(fixity, plan, o)) return *code;
+    const auto resumed = apply_resume(plan, o.quiet);
+    if (!resumed || *resumed == exit_ok)
+        if (const auto code = list_resumed(fixity, plan)) return *code;
+    if (const auto code = resumed) {
         if (*code != exit_ok) return *code;
         // Every frame is there already: a summary of nothing added.
         RunSummary none;
@@ -38,7 +44,7 @@ int run_convert(const ConvertOptions& o) {
         return report_run(plan, o, none, std::cerr, std::cout);
     }
     RunSummary summary;
-    if (const auto code = run_plan(plan, o, summary)) return *code;
+    if (const auto code = run_plan(plan, o, summary, &fixity)) return *code;
     // When the frames own standard output (-o -, or a name for the same
     // file, such as /dev/stdout), everything else goes to stderr.
     return report_run(plan, o, summary, std::cerr, plan.to_stdout ? std::cerr : std::cout);

@@ -29,6 +29,7 @@ struct ConvertOptions {
     std::string fps = "24";  // "24" or "24000/1001"
     bool fps_given = false;  // --fps was on the command line
     bool resume = false;
+    std::string framemd5;  // --framemd5 FILE: the frames' MD5s, as ffmpeg's framemd5 lists them
     bool any_dpx = false;  // convert frames that are not 10-bit RGB filled, as the library would
     std::optional<FrameRange> range;
     SequenceOptions sequence;

@@ -36,8 +36,10 @@ std::string where_of(const std::string& output) {
 // created that gets no frame is removed again when it closes.
 class Writer {
 public:
-    Writer(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s)
-        : plan_(plan), o_(o), s_(s) {}
+    Writer(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s, FixityFile* fixity)
+        : plan_(plan), o_(o), s_(s), fixity_(fixity && fixity->is_open() ? fixity : nullptr) {}
+
+    bool hashes() const { return fixity_ != nullptr; }
 
     enum class Start { ready, refused, failed, interrupted };
 
@@ -151,6 +153,7 @@ private:
         const uint64_t sent_before = out.bytes_out();
         Output::Wrote w = Output::Wrote::whole;
         uint64_t frame_size = r.size;
+        if (fixity_ && s_.frames == 0 && !list_existing(out, r, i)) return false;
         if (plan_.y4m) {
             // The header goes first into an empty stream; a resumed one has it.
             std::string head =
@@ -182,6 +185,7 @@ private:
             return fail(plan_.frames[i],
                         r.error.value_or(FrameError::library(status_write_failed)));
         }
+        if (fixity_ && !list_frame(out, length + int64_t(frame_size - r.size), r, i)) return false;
         count_frame(s_.outputs, plan_.names[i], r.width, r.height, frame_size);
         s_.rates.see(plan_.fps, plan_.fps_source, plan_.frames[i], r.header_rate);
         if (s_.frames == 0) {
@@ -195,9 +199,30 @@ private:
         return true;
     }
 
+    // With --append, the frames the output held before the run, in FILE
+    // first.
+    bool list_existing(const Output& out, const FrameResult& r, size_t i) {
+        const std::string error = fixity_->list_existing(out, {r.size, r.width, r.height});
+        if (error.empty()) return true;
+        std::cerr << "dpx2raw convert: --framemd5: " << shown_name(error) << '\n';
+        return fail(plan_.frames[i], FrameError::library(status_write_failed));
+    }
+
+    // The frame's line, once it is in the output whole, from `at` on: its
+    // MD5 from the worker, or read back where the library wrote it.
+    bool list_frame(const Output& out, int64_t at, const FrameResult& r, size_t i) {
+        const bool direct = plan_.route == FrameRoute::direct || r.direct;
+        const auto digest = direct ? md5_in(out, uint64_t(at), r.size) : r.md5;
+        if (digest && fixity_->add({r.size, r.width, r.height}, *digest)) return true;
+        std::cerr << "dpx2raw convert: cannot list the frame in " << shown_name(fixity_->name())
+                  << '\n';
+        return fail(plan_.frames[i], FrameError::library(status_write_failed));
+    }
+
     const ConvertPlan& plan_;
     const ConvertOptions& o_;
     RunSummary& s_;
+    FixityFile* fixity_;
     std::map<std::string, std::shared_ptr<Output>> outputs_;
     std::set<std::string> emptied_;
 };
@@ -205,7 +230,8 @@ private:
 // Every frame through the pool and the writer, in order, until one stops
 // the run or a signal does; false when the pool cannot start (said).
 bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
-    FramePool pool(plan.frames.size(), frame_work(plan), plan.jobs, slots_per_job(plan.route));
+    FramePool pool(plan.frames.size(), frame_work(plan, writer.hashes()), plan.jobs,
+                   slots_per_job(plan.route));
     if (!pool.error().empty()) {
         std::cerr << "dpx2raw convert: " << shown_name(pool.error()) << '\n';
         return false;
@@ -244,11 +270,12 @@ std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
     return std::nullopt;
 }
 
-std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s) {
+std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& o, RunSummary& s,
+                            FixityFile* fixity) {
     ignore_write_signals();
     const StopSignalsCaught caught;
     s.output = plan.target.u8string();
-    Writer writer(plan, o, s);
+    Writer writer(plan, o, s, fixity);
     switch (writer.open_outputs()) {
         case Writer::Start::ready: break;
         case Writer::Start::refused: return exit_usage;

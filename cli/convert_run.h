@@ -11,6 +11,7 @@
 #include "convert_options.h"
 #include "convert_plan.h"
 #include "frame_rate.h"
+#include "fixity_file.h"
 #include "frame_result.h"
 #include "output_tally.h"
 
@@ -42,9 +43,10 @@ struct RunSummary {
 // frame is already there.
 std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet);
 
-// Converts the plan's frames onto their outputs. Returns the exit code when
-// the run cannot start (the message said); otherwise fills `summary`.
+// Converts the plan's frames onto their outputs, each listed in `fixity`
+// when it is open. Returns the exit code when the run cannot start (the
+// message said); otherwise fills `summary`.
 std::optional<int> run_plan(const ConvertPlan& plan, const ConvertOptions& options,
-                            RunSummary& summary);
+                            RunSummary& summary, FixityFile* fixity = nullptr);
 
 }  // namespace dpxcli

@@ -11,6 +11,7 @@
 #include "frame_memory.h"
 #include "frame_rate.h"
 #include "info.h"
+#include "md5.h"
 
 namespace dpxcli {
 
@@ -62,7 +63,7 @@ FrameResult foresee_frame(const fs::path& frame, const ConvertRequest& request) 
 
 int slots_per_job(FrameRoute route) { return route == FrameRoute::pooled ? 2 : 1; }
 
-FrameWork frame_work(const ConvertPlan& plan) {
+FrameWork frame_work(const ConvertPlan& plan, bool hash) {
     FrameWork work;
     if (plan.route == FrameRoute::direct) {
         work.convert = [&plan](size_t i, PrivateOutput&) {
@@ -70,8 +71,10 @@ FrameWork frame_work(const ConvertPlan& plan) {
         };
         return work;
     }
-    work.convert = [&plan](size_t i, PrivateOutput& out) {
-        return convert_frame(plan.frames[i], plan.request, out);
+    work.convert = [&plan, hash](size_t i, PrivateOutput& out) {
+        FrameResult r = convert_frame(plan.frames[i], plan.request, out);
+        if (hash && !r.error && r.data) r.md5 = md5_of(r.data, size_t(r.size));
+        return r;
     };
     work.memory = [&plan](size_t i) { return frame_memory(plan.frames[i], plan.request); };
     work.budget = plan.memory_budget;

@@ -20,8 +20,9 @@ int slots_per_job(FrameRoute route);
 // What a worker does with frame i of the plan, within the plan's memory
 // budget. On the direct route, and for a frame too large for the budget
 // into a file, the result holds the frame's size as the library will write
-// it, and its bytes are not there yet: convert_direct writes them.
-FrameWork frame_work(const ConvertPlan& plan);
+// it, and its bytes are not there yet: convert_direct writes them. With
+// `hash`, a frame in memory gets its MD5 there, on the worker's core.
+FrameWork frame_work(const ConvertPlan& plan, bool hash = false);
 
 // The direct route's conversion of frame i into its output, which the tool
 // has framed: whole when it is appended, of the size `r` foresaw; else

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame_rate.h"
+#include "md5.h"
 
 namespace dpxcli {
 
@@ -38,6 +39,8 @@ struct FrameResult {
     // The frame's header rate, where the request asks for it: none when
     // neither header holds one.
     std::optional<FrameRate> header_rate;
+    // With --framemd5, a frame in memory: its digest, made by the worker.
+    std::optional<Md5Digest> md5;
 };
 
 // A frame as a run writes it: its size in bytes and its sides.

@@ -18,6 +18,7 @@
 #include "info.h"
 #include "sample.h"
 #include "shown_name.h"
+#include "verify.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ struct ConvertCommand {
         app->add_flag("--resume", o.resume,
                       "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
                       "convert the frames after them");
+        app->add_option("--framemd5", o.framemd5,
+                        "also write FILE: each frame's MD5, as ffmpeg's framemd5 lists the output");
         app->add_flag("--accept-gaps", o.sequence.accept_gaps,
                       "skip missing numbers in a sequence instead of refusing it");
         app->add_flag("-q,--quiet", o.quiet, "no progress bar, no summary");
@@ -249,6 +252,27 @@ struct InfoCommand {
     int run() { return dpxcli::run_info(files, json); }
 };
 
+// `dpx2raw verify`.
+struct VerifyCommand {
+    dpxcli::VerifyOptions vo;
+    CLI::App* app = nullptr;
+
+    void add_to(CLI::App& parent) {
+        app = parent.add_subcommand("verify",
+                                    "re-hash an output frame by frame and compare it with the "
+                                    "framemd5 list --framemd5 wrote");
+        app->add_option("OUT", vo.output, "the output: raw frames or a Y4M stream")->required();
+        app->add_option("--framemd5", vo.framemd5, "the framemd5 list of OUT")->required();
+        app->add_flag("--json", vo.json, "print the verdict as one JSON object");
+        app->footer(
+            "Exit codes:\n  0  every frame matches\n"
+            "  1  a frame differs, or OUT holds fewer or more frames than the list\n"
+            "  2  usage error: the list is not framemd5, or OUT cannot be read");
+    }
+
+    int run() { return dpxcli::run_verify(vo); }
+};
+
 int run(int argc, char** argv) {
     CLI::App app{"dpx2raw: 10-bit RGB DPX frames to 8-bit raw video (YCbCr 4:4:4, I420 or RGB24)"};
     app.require_subcommand(1);
@@ -259,6 +283,8 @@ int run(int argc, char** argv) {
     const CLI::App* sample_app = sample.add_to(app);
     InfoCommand info;
     info.add_to(app);
+    VerifyCommand verify;
+    verify.add_to(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -268,6 +294,7 @@ int run(int argc, char** argv) {
     }
     if (*convert.app) return convert.run();
     if (*sample_app) return sample.run();
+    if (*verify.app) return verify.run();
     return info.run();
 }
 

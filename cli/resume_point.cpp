@@ -39,6 +39,7 @@ std::string find_resume_point(const Output& target, const std::string& name,
                               size_t selected, ResumePoint& at) {
     at.frames = 0;
     at.keep = at.cut = 0;
+    at.shape = first.shape;
     const int64_t length = target.length();
     if (length < 0) return "cannot read the size of " + name;
     const uintmax_t size = uintmax_t(length);

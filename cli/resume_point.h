@@ -13,10 +13,11 @@
 namespace dpxcli {
 
 struct ResumePoint {
-    std::string name;    // the output, as the frames' names give it
-    size_t frames = 0;   // whole frames in the file
-    uintmax_t keep = 0;  // bytes they take, with any header
-    uintmax_t cut = 0;   // bytes of a partial frame after them
+    std::string name;       // the output, as the frames' names give it
+    size_t frames = 0;      // whole frames in the file
+    uintmax_t keep = 0;     // bytes they take, with any header
+    uintmax_t cut = 0;      // bytes of a partial frame after them
+    FrameShape shape = {};  // of each frame in the file: this run's first
 };
 
 // The resume point of `target`, the open output `name` (a regular file),

@@ -1,0 +1,137 @@
+#include "verify.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+#include "convert_options.h"
+#include "file_id.h"
+#include "frame_walk.h"
+#include "framemd5.h"
+#include "shown_name.h"
+#include "y4m.h"
+
+namespace dpxcli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, CloseFile>;
+
+// What the walk over OUT found.
+struct Verdict {
+    std::string result;  // match, differs, missing, cut, no_mark, extra
+    size_t frame = 0;    // the first frame at fault, counting from 0
+    int64_t pts = 0;
+    uint64_t extra_bytes = 0;
+};
+
+// Where a stream's frames start: after its header line; 0 for raw frames.
+std::optional<uint64_t> frames_start(std::FILE* f, uint64_t length) {
+    std::string head(size_t(std::min<uint64_t>(length, 4096)), '\0');
+    if (!read_at(f, 0, head.data(), head.size())) return std::nullopt;
+    if (head.compare(0, y4m_magic.size(), y4m_magic) != 0) return 0;
+    const size_t newline = head.find('\n');
+    return newline == std::string::npos ? length : newline + 1;
+}
+
+Verdict walk_frames(FrameWalk& walk, const std::vector<FrameMd5Entry>& entries, bool& failed) {
+    for (size_t k = 0; k < entries.size(); ++k) {
+        Md5Digest digest;
+        const FrameMd5Entry& e = entries[k];
+        switch (walk.next(e.size, digest)) {
+            case FrameWalk::Next::whole:
+                if (md5_hex(digest) == e.hash) continue;
+                return {"differs", k, e.pts, 0};
+            case FrameWalk::Next::end: return {"missing", k, e.pts, 0};
+            case FrameWalk::Next::cut: return {"cut", k, e.pts, 0};
+            case FrameWalk::Next::no_mark: return {"no_mark", k, e.pts, 0};
+            case FrameWalk::Next::failed: failed = true; return {};
+        }
+    }
+    if (walk.left() > 0) return {"extra", entries.size(), 0, walk.left()};
+    return {"match", entries.size(), 0, 0};
+}
+
+// The verdict in words, after "OUT: ".
+std::string verdict_text(const Verdict& v, const std::vector<FrameMd5Entry>& entries,
+                         const std::string& list) {
+    const std::string frame =
+        "frame " + std::to_string(v.frame) + " (pts " + std::to_string(v.pts) + ")";
+    const std::string listed = std::to_string(entries.size()) + " frames " + list + " lists";
+    if (v.result == "match")
+        return "all " + std::to_string(entries.size()) + " frames match " + list;
+    if (v.result == "differs") return frame + " differs from " + list;
+    if (v.result == "no_mark") return frame + " has no FRAME mark: it differs from " + list;
+    if (v.result == "cut")
+        return frame + " is cut short: the file ends within it, of the " + listed;
+    if (v.result == "missing")
+        return frame + " is missing: the file ends after " + std::to_string(v.frame) + " of the " +
+               listed;
+    std::string extra = std::to_string(v.extra_bytes) + " bytes more than the " + listed;
+    if (!entries.empty() && entries.back().size > 0 && v.extra_bytes % entries.back().size == 0) {
+        const uint64_t n = v.extra_bytes / entries.back().size;
+        extra += " (" + std::to_string(n) + (n == 1 ? " frame of " : " frames of ") +
+                 std::to_string(entries.back().size) + " bytes)";
+    }
+    return extra;
+}
+
+int refuse(const std::string& message) {
+    std::cerr << "dpx2raw verify: " << shown_name(message) << '\n';
+    return exit_usage;
+}
+
+}  // namespace
+
+int run_verify(const VerifyOptions& o) {
+    std::ifstream list(fs::u8path(o.framemd5), std::ios::binary);
+    if (!list) return refuse("cannot read " + o.framemd5 + ": " + std::strerror(errno));
+    std::string error;
+    const auto entries = read_framemd5(list, error);
+    if (!entries) return refuse(o.framemd5 + " is not a framemd5 list: " + error);
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::u8path(o.output), ec))
+        return refuse(o.output + (fs::exists(fs::u8path(o.output), ec) ? " is not a regular file"
+                                                                       : " does not exist"));
+    const File out(std::fopen(o.output.c_str(), "rb"));
+    const uint64_t length = fs::file_size(fs::u8path(o.output), ec);
+    const auto start = out && !ec ? frames_start(out.get(), length) : std::nullopt;
+    if (!start) return refuse("cannot read " + o.output);
+    FrameWalk walk(
+        [f = out.get()](uint64_t at, uint8_t* data, size_t n) {
+            return read_at(f, at, reinterpret_cast<char*>(data), n);
+        },
+        length, *start, *start > 0);
+    bool failed = false;
+    const Verdict v = walk_frames(walk, *entries, failed);
+    if (failed) return refuse("cannot read " + o.output);
+    if (o.json) {
+        nlohmann::json j = {{"output", o.output},
+                            {"framemd5", o.framemd5},
+                            {"frames", entries->size()},
+                            {"result", v.result},
+                            {"message", verdict_text(v, *entries, o.framemd5)}};
+        if (v.result != "match" && v.result != "extra") {
+            j["frame"] = v.frame;
+            j["pts"] = v.pts;
+        }
+        if (v.result == "extra") j["extra_bytes"] = v.extra_bytes;
+        std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    } else {
+        std::cout << shown_name(o.output + ": " + verdict_text(v, *entries, o.framemd5)) << '\n';
+    }
+    return v.result == "match" ? exit_ok : exit_frame_failed;
+}
+
+}  // namespace dpxcli

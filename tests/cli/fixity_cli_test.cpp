@@ -1,0 +1,247 @@
+// --framemd5 and `dpx2raw verify` through the binary: the list equals
+// what ffmpeg's framemd5 prints for the same output (but for #software),
+// for each layout, raw and Y4M, through the pool, a pipe, the direct route,
+// --resume and --append; FILE is guarded as an output; verify finds the
+// first frame that differs, a cut output and an extra frame.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_util.h"
+#include "shell_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace clitest;
+
+class Fixity : public ShellFolder {
+protected:
+    Fixity() : ShellFolder("fixity") {}
+
+    // What ffmpeg's framemd5 prints for `out`, read with `input` options.
+    std::string ffmpeg_list(const std::string& input, const fs::path& out) const {
+        const Outcome r = sh(std::string(FFMPEG_EXECUTABLE) + " -v error " + input + " -i " +
+                             q(out) + " -f framemd5 -");
+        EXPECT_EQ(r.code, 0) << r.err;
+        return r.out;
+    }
+};
+
+// The list without its #software line, which names the program that wrote it.
+std::string without_software(const std::string& list) {
+    std::istringstream in(list);
+    std::string line, rest;
+    while (std::getline(in, line))
+        if (line.rfind("#software: ", 0) != 0) rest += line + "\n";
+    return rest;
+}
+
+bool ffmpeg_missing() { return std::string(FFMPEG_EXECUTABLE).empty(); }
+
+TEST_F(Fixity, TheListIsFfmpegsOwnForEachLayoutRawAndY4m) {
+    if (ffmpeg_missing()) GTEST_SKIP() << "no ffmpeg to compare with";
+    const fs::path seq = sample("seq", 12, "38x22");
+    const struct Case {
+        const char* what;
+        const char* args;   // the tool's, before -o
+        const char* out;    // the output's name; "-" pipes it into out.raw
+        const char* input;  // ffmpeg's input options for it
+    } cases[] = {
+        {"I420", "", "out.yuv", "-f rawvideo -pix_fmt yuv420p -s 38x22 -r 24"},
+        {"4:4:4 at 25", "-f yuv444 --fps 25", "out.yuv",
+         "-f rawvideo -pix_fmt yuv444p -s 38x22 -r 25"},
+        {"RGB24 at 30000/1001", "-f rgb24 --fps 30000/1001", "out.rgb",
+         "-f rawvideo -pix_fmt rgb24 -s 38x22 -r 30000/1001"},
+        {"scaled, one worker", "-s 21x13 -j 1", "out.yuv",
+         "-f rawvideo -pix_fmt yuv420p -s 21x13 -r 24"},
+        {"Y4M I420", "--fps 24000/1001", "out.y4m", "-f yuv4mpegpipe"},
+        {"Y4M 4:4:4", "-f yuv444 --fps 50", "out.y4m", "-f yuv4mpegpipe"},
+        {"a pipe: what goes out", "-f yuv444", "-", "-f rawvideo -pix_fmt yuv444p -s 38x22 -r 24"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool piped = std::string(c.out) == "-";
+        const fs::path out = dir / (piped ? "out.raw" : c.out), list = dir / "out.md5";
+        fs::remove(out), fs::remove(list);
+        const Outcome r = sh("{} convert " + q(seq) + " -q " + c.args + " --framemd5 " + q(list) +
+                             " -o " + (piped ? "- > " + q(out) : q(out)));
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string ours = text_of(list);
+        EXPECT_TRUE(has(ours, "\n#software: dpx2raw ")) << ours;
+        EXPECT_EQ(without_software(ours), without_software(ffmpeg_list(c.input, out)));
+        EXPECT_EQ(std::count(ours.begin(), ours.end(), '\n'), 10 + 12);
+    }
+}
+
+TEST_F(Fixity, AfterResumeOrAppendTheListCoversTheWholeOutput) {
+    if (ffmpeg_missing()) GTEST_SKIP() << "no ffmpeg to compare with";
+    const fs::path seq = sample("seq", 9, "38x22");
+    const uint64_t frame = 38 * 22 + 2 * 19 * 11;
+    const struct Case {
+        const char* what;
+        const char* out;
+        uint64_t cut_to;   // the first run's output is cut to this (a killed run)
+        const char* more;  // the second run's options
+        const char* input;
+    } cases[] = {
+        {"--resume after a cut in frame 5", "out.yuv", 4 * frame + 100, "--resume",
+         "-f rawvideo -pix_fmt yuv420p -s 38x22 -r 24"},
+        {"--resume of a stream", "out.y4m", 3 * frame + 200, "--resume", "-f yuv4mpegpipe"},
+        {"--resume with every frame there", "out.yuv", 9 * frame, "--resume",
+         "-f rawvideo -pix_fmt yuv420p -s 38x22 -r 24"},
+        {"--append of frames 4-8 onto 0-3", "out.y4m", 0, "--append --frames 4-8",
+         "-f yuv4mpegpipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir / c.out, list = dir / "out.md5";
+        fs::remove(out);
+        const std::string first = c.cut_to ? "" : " --frames 0-3";
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q" + first + " -o " + q(out)).code, 0);
+        if (c.cut_to) fs::resize_file(out, c.cut_to);
+        // A list the first run left, which the second writes whole again.
+        write_text(list, "#format: frame checksums\n#version: 2\n#hash: MD5\nleft over\n");
+        const Outcome r = sh("{} convert " + q(seq) + " -q " + c.more + " --framemd5 " + q(list) +
+                             " -o " + q(out));
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(without_software(text_of(list)), without_software(ffmpeg_list(c.input, out)));
+        EXPECT_EQ(sh("{} verify " + q(out) + " --framemd5 " + q(list)).code, 0);
+    }
+}
+
+TEST_F(Fixity, FramesStraightFromTheLibraryAreReadBackForTheirLine) {
+    if (ffmpeg_missing()) GTEST_SKIP() << "no ffmpeg to compare with";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+#endif
+    const fs::path seq = sample("seq", 2, "64x48");
+    // Two slots of 4000 x 4000 I420 (24 MB a frame) do not fit in half of
+    // the address space this leaves: the run goes the direct route.
+    const Outcome r = sh("ulimit -v 80000; {} convert " + q(seq) + " -s 4000x4000 --framemd5 " +
+                         q(dir / "out.md5") + " -o " + q(dir / "out.yuv"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "converting straight into ")) << r.err;
+    EXPECT_EQ(without_software(text_of(dir / "out.md5")),
+              without_software(
+                  ffmpeg_list("-f rawvideo -pix_fmt yuv420p -s 4000x4000 -r 24", dir / "out.yuv")));
+}
+
+TEST_F(Fixity, TheListIsGuardedAsAnOutput) {
+    const fs::path seq = sample("seq", 3, "38x22");
+    fs::create_directories(dir / "sizes");
+    fs::copy(seq / frame_name(0), dir / "sizes" / frame_name(0));
+    ASSERT_EQ(sh("{} sample " + q(dir / "big") + " -q --frames 1 --size 40x24").code, 0);
+    fs::copy(dir / "big" / frame_name(0), dir / "sizes" / frame_name(1));
+    write_text(dir / "kept.md5", "kept\n");
+    fs::create_symlink(dir / "nowhere.md5", dir / "link.md5");
+    const struct Case {
+        const char* what;
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"FILE exists", q(seq) + " --framemd5 " + q(dir / "kept.md5"), "exists: add -y"},
+        {"FILE is a link", q(seq) + " --framemd5 " + q(dir / "link.md5"), "exists"},
+        {"FILE is the output", q(seq) + " -y --framemd5 " + q(dir / "out.yuv"),
+         "is also the output"},
+        {"two outputs by size",
+         q(dir / "sizes") + " --size-suffix --framemd5 " + q(dir / "new.md5"),
+         "lists the frames of one output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = sh("{} convert " + c.args + " -o " + q(dir / "out.yuv"));
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.yuv"));
+        EXPECT_FALSE(fs::exists(dir / "new.md5"));
+        EXPECT_FALSE(fs::exists(dir / "nowhere.md5"));
+        EXPECT_EQ(text_of(dir / "kept.md5"), "kept\n");
+    }
+    // -y replaces it.
+    const Outcome y = sh("{} convert " + q(seq) + " -q -y --framemd5 " + q(dir / "kept.md5") +
+                         " -o " + q(dir / "out.yuv"));
+    EXPECT_EQ(y.code, 0) << y.err;
+    EXPECT_TRUE(has(text_of(dir / "kept.md5"), "#format: frame checksums\n"));
+}
+
+TEST_F(Fixity, VerifyNamesTheFirstFrameThatDiffers) {
+    const fs::path seq = sample("seq", 6, "38x22");
+    const uint64_t frame = 38 * 22 + 2 * 19 * 11;
+    for (const char* name : {"out.yuv", "out.y4m"}) {
+        SCOPED_TRACE(name);
+        const fs::path out = dir / name, list = dir / "out.md5";
+        fs::remove(out), fs::remove(list);
+        ASSERT_EQ(sh("{} convert " + q(seq) + " -q --framemd5 " + q(list) + " -o " + q(out)).code,
+                  0);
+        const Bytes whole = read_bytes(out);
+        const uint64_t head = whole.size() - 6 * frame - (has(name, "y4m") ? 6 * 6 : 0);
+        const uint64_t third = whole.size() - 4 * (whole.size() - head) / 6;  // frame 2's start
+        Bytes flipped = whole;
+        flipped[size_t(third + 10)] ^= 0x01;
+        Bytes extra = whole;
+        extra.insert(extra.end(), whole.end() - long(whole.size() - head) / 6, whole.end());
+        const struct Case {
+            const char* what;
+            Bytes bytes;
+            int code;
+            const char* says;
+        } cases[] = {
+            {"the untouched output", whole, 0, ": all 6 frames match "},
+            {"a flipped byte in frame 2", flipped, 1, ": frame 2 (pts 2) differs from "},
+            {"cut after four frames",
+             Bytes(whole.begin(), whole.end() - long(whole.size() - head) / 3), 1,
+             ": frame 4 (pts 4) is missing"},
+            {"cut within frame 5", Bytes(whole.begin(), whole.end() - 7), 1,
+             ": frame 5 (pts 5) is cut short"},
+            {"an extra frame", extra, 1, " bytes more than the 6 frames "},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            write_bytes(dir / "check", c.bytes);
+            const Outcome r = sh("{} verify " + q(dir / "check") + " --framemd5 " + q(list));
+            EXPECT_EQ(r.code, c.code) << r.err;
+            EXPECT_TRUE(has(r.out, c.says)) << r.out;
+        }
+    }
+    const Outcome json =
+        sh("{} verify " + q(dir / "out.yuv") + " --framemd5 " + q(dir / "out.md5") + " --json");
+    EXPECT_EQ(json.code, 0);
+    EXPECT_TRUE(has(json.out, "\"result\":\"match\"")) << json.out;
+}
+
+TEST_F(Fixity, VerifyRefusesAListThatIsNotFramemd5AndAMissingOutput) {
+    const fs::path seq = sample("seq", 2, "38x22");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q --framemd5 " + q(dir / "out.md5") + " -o " +
+                 q(dir / "out.yuv"))
+                  .code,
+              0);
+    write_text(dir / "crc.txt", "#software: Lavf\n0, 0, 0, 1, 36, 0x1234abcd\n");
+    const struct Case {
+        const char* what;
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"a framecrc list", q(dir / "out.yuv") + " --framemd5 " + q(dir / "crc.txt"),
+         "is not a framemd5 list"},
+        {"the output as the list", q(dir / "out.yuv") + " --framemd5 " + q(dir / "out.yuv"),
+         "is not a framemd5 list"},
+        {"no list", q(dir / "out.yuv") + " --framemd5 " + q(dir / "none.md5"), "cannot read"},
+        {"no output", q(dir / "none.yuv") + " --framemd5 " + q(dir / "out.md5"), "does not exist"},
+        {"a folder as the output", q(dir) + " --framemd5 " + q(dir / "out.md5"),
+         "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = sh("{} verify " + c.args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(has(r.err, c.says)) << r.err;
+    }
+}
+
+}  // namespace
