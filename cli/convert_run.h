@@ -10,8 +10,8 @@
 
 #include "convert_options.h"
 #include "convert_plan.h"
-#include "frame_rate.h"
 #include "fixity_file.h"
+#include "frame_rate.h"
 #include "frame_result.h"
 #include "output_tally.h"
 

@@ -36,8 +36,6 @@ uint64_t first_frame_offset(const Output& output, uint64_t length, bool y4m) {
 
 }  // namespace
 
-std::string fixity_rate(const ConvertPlan&, const ConvertOptions& o) { return o.fps; }
-
 // Why FILE may not be written by this run, before it is opened.
 std::string FixityFile::refusal(const ConvertPlan& plan, const ConvertOptions& o) const {
     if (o.framemd5 == "-" || is_stdout_file(o.framemd5))
@@ -85,7 +83,7 @@ std::string FixityFile::open(const ConvertPlan& plan, const ConvertOptions& o, i
     FrameMd5Stream stream;
     stream.software = framemd5_software();
     stream.y4m = plan.y4m;
-    stream_ = framemd5_time_base(fixity_rate(plan, o), stream).value_or(stream);
+    stream_ = framemd5_time_base(plan.fps.text(), stream).value_or(stream);
     return {};
 }
 

@@ -18,9 +18,6 @@
 
 namespace dpxcli {
 
-// The frame rate the run writes, which the list's time base is the inverse of.
-std::string fixity_rate(const ConvertPlan& plan, const ConvertOptions& options);
-
 class FixityFile {
 public:
     // Opens options.framemd5 for the plan; returns why not, or empty, with
