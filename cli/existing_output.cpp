@@ -13,6 +13,35 @@ namespace {
 // has no header a run can read, let alone continue.
 constexpr uintmax_t header_limit = 4096;
 
+// Each word of a header line, its rate field ("F25:1") swapped for `rate`.
+std::string with_rate(std::string_view line, std::string_view rate) {
+    std::string out;
+    for (size_t at = 0; at <= line.size();) {
+        size_t end = line.find(' ', at);
+        if (end == std::string_view::npos) end = line.size();
+        const std::string_view word = line.substr(at, end - at);
+        if (!out.empty()) out += ' ';
+        out += word.starts_with('F') ? rate : word;
+        at = end + 1;
+    }
+    return out;
+}
+
+// The stream's rate as --fps takes it ("25", "24000/1001") when the two
+// headers differ in their rate alone: a stream an earlier run wrote at
+// another rate than this run chose, the reel's header rate or the old
+// default of 24.
+std::string rate_alone_differs(std::string_view theirs, std::string_view ours) {
+    const size_t at = theirs.find(" F");
+    if (at == std::string_view::npos) return {};
+    const std::string_view word = theirs.substr(at + 1, theirs.find(' ', at + 1) - at - 1);
+    const auto rate = y4m_rate(word.substr(1), ':');
+    if (!rate || !same_y4m_header(theirs, with_rate(ours, word))) return {};
+    const size_t colon = rate->find(':');
+    const std::string n = rate->substr(0, colon), d = rate->substr(colon + 1);
+    return d == "1" ? n : n + "/" + d;
+}
+
 }  // namespace
 
 std::string check_existing_output(const Output& target, const std::string& name, uintmax_t size,
@@ -34,8 +63,13 @@ std::string check_existing_output(const Output& target, const std::string& name,
     if (!magic || end == std::string_view::npos)
         return "the Y4M header of " + name + " is incomplete";
     const std::string_view ours(y4m_head.data(), y4m_head.size() - 1);
-    if (!same_y4m_header(head.substr(0, end), ours))
-        return name + " does not start with this run's Y4M header (" + std::string(ours) + ")";
+    if (!same_y4m_header(head.substr(0, end), ours)) {
+        const std::string rate = rate_alone_differs(head.substr(0, end), ours);
+        return name + " does not start with this run's Y4M header (" + std::string(ours) + ")" +
+               (rate.empty() ? ""
+                             : "; it runs at " + rate + " frames a second: give --fps " + rate +
+                                   " to continue it at its own rate");
+    }
     header_bytes = end + 1;
     return {};
 }

@@ -248,6 +248,8 @@ std::vector<Case> kind_cases() {
     const std::string ours =
         " does not start with this run's Y4M header (YUV4MPEG2 W16 H8 F24:1 Ip A1:1 C420paldv "
         "XCOLORRANGE=LIMITED)";
+    const std::string at_25 =
+        "; it runs at 25 frames a second: give --fps 25 to continue it at its own rate";
     const std::string incomplete = "the Y4M header of {out.yuv} is incomplete";
     const std::string no_header = " is not a Y4M stream: it does not start with YUV4MPEG2";
     return {
@@ -316,7 +318,8 @@ std::vector<Case> kind_cases() {
          .options = both(both(resume, y4m), fps("30")),
          .prepare = output_of("out.yuv", {{f1}, std::nullopt, i420, head_50_2}),
          .error = "--resume: {out.yuv} does not start with this run's Y4M header (YUV4MPEG2 W16 "
-                  "H8 F30:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED)",
+                  "H8 F30:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED); it runs at 25 frames a "
+                  "second: give --fps 25 to continue it at its own rate",
          .probes = 1},
         // A header cut short is never a frame count.
         {.what = "--resume of a stream whose header lacks its last byte",
@@ -373,6 +376,12 @@ std::vector<Case> kind_cases() {
         {.what = "a Y4M --append onto a stream of another rate",
          .options = both(append, y4m),
          .prepare = output_of("out.yuv", {{f1}, std::nullopt, i420, head_50_2}),
+         .error = "--append: {out.yuv}" + ours + at_25,
+         .probes = 1},
+        // The --fps hint is only for a stream this run could continue.
+        {.what = "a Y4M --append onto a stream of another size and rate",
+         .options = both(append, y4m),
+         .prepare = file_of("out.yuv", "YUV4MPEG2 W8 H8 F25:1 Ip A1:1 C444\n"),
          .error = "--append: {out.yuv}" + ours,
          .probes = 1},
         {.what = "a Y4M --append onto a stream of this header, the rate written as F50:2",
