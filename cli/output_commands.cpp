@@ -23,6 +23,11 @@ std::string input_of(const OutputTally& t, const OutputCommands& run, const std:
            std::to_string(t.height);
 }
 
+// ffmpeg and ffplay take any word that starts with '-' for an option.
+std::string as_argument(const std::string& name) {
+    return shell_quote(name.starts_with('-') ? "./" + name : name);
+}
+
 bool is_separator(char c) {
 #ifdef _WIN32
     return c == '/' || c == '\\';
@@ -54,7 +59,7 @@ std::string view_command(const OutputTally& t, const OutputCommands& run) {
     if (!playable(t)) return {};
     // The tags go in as the decoder's options, so the player converts to
     // RGB with the right matrix.
-    return "ffplay" + input_of(t, run, ffmpeg_tag_options(run.tags)) + " " + shell_quote(t.name);
+    return "ffplay" + input_of(t, run, ffmpeg_tag_options(run.tags)) + " " + as_argument(t.name);
 }
 
 std::string encode_command(const OutputTally& t, const OutputCommands& run) {
@@ -64,7 +69,7 @@ std::string encode_command(const OutputTally& t, const OutputCommands& run) {
     // their way to the encoder; the encoder's own options record them in
     // the stream whatever ffmpeg passes on.
     return "ffmpeg" + input_of(t, run, run.y4m ? std::string() : tags) + " -i " +
-           shell_quote(t.name) + " -c:v ffv1" + tags + " " + shell_quote(encoded_name(t.name));
+           as_argument(t.name) + " -c:v ffv1" + tags + " " + as_argument(encoded_name(t.name));
 }
 
 std::string encoded_name(const std::string& output) {

@@ -157,6 +157,10 @@ TEST(OutputCommands, EachFileGetsAViewAndAnEncodeCommandWithItsTags) {
              " -video_size 16x8 'my clip.yuv'",
          "ffmpeg -f rawvideo -pixel_format yuv420p -framerate 25" + i420_tags +
              " -video_size 16x8 -i 'my clip.yuv' -c:v ffv1" + i420_tags + " 'my clip.mkv'"},
+        // A name that starts like an option is a path all the same.
+        {"a name that starts with -", "yuv420", true, "-take 2.y4m", false,
+         "ffplay -f yuv4mpegpipe" + i420_tags + " './-take 2.y4m'",
+         "ffmpeg -f yuv4mpegpipe -i './-take 2.y4m' -c:v ffv1" + i420_tags + " './-take 2.mkv'"},
         // Nothing to read back, or no one size to read it with.
         {"standard output", "yuv420", false, "-", false, "", ""},
         {"standard output, Y4M", "yuv420", true, "-", false, "", ""},
