@@ -12,6 +12,7 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -21,6 +22,7 @@
 #endif
 
 #include "stop_signals.h"
+#include "write_failure.h"
 
 namespace dpxcli {
 
@@ -118,13 +120,26 @@ int64_t Output::length() const {
 
 Output::Wrote Output::write(const uint8_t* data, size_t n) {
 #if defined(_WIN32)
-    errno = 0;
-    const size_t k = n == 0 ? 0 : std::fwrite(data, 1, n, file_.file);
-    bytes_out_ += k;
-    used_ = used_ || k == n;
-    if (k == n) return Wrote::whole;
-    if (errno == EPIPE || errno == EINVAL) return Wrote::reader_gone;
-    return Wrote::short_write;
+    // Straight to the handle, piece by piece: a call that takes part of a
+    // piece (a disk filling up) is followed by one that fails, and the
+    // error that one leaves tells a full disk from a closed pipe, which
+    // the C runtime's errno does not.
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_.file)));
+    LARGE_INTEGER zero{};
+    if (GetFileType(h) == FILE_TYPE_DISK && !SetFilePointerEx(h, zero, nullptr, FILE_END))
+        return Wrote::short_write;  // appending, as the stream was opened
+    while (n > 0) {
+        const DWORD piece = DWORD(std::min<size_t>(n, size_t(1) << 30));
+        DWORD k = 0;
+        if (!WriteFile(h, data, piece, &k, nullptr))
+            return reader_went_away(GetLastError()) ? Wrote::reader_gone : Wrote::short_write;
+        if (k == 0) return Wrote::short_write;
+        data += k;
+        n -= k;
+        bytes_out_ += k;
+    }
+    used_ = true;
+    return Wrote::whole;
 #else
     // Straight to the descriptor, so that a signal's interruption is seen
     // here, between the pieces of a write a pipe takes in part.
@@ -133,7 +148,7 @@ Output::Wrote Output::write(const uint8_t* data, size_t n) {
         if (stop_signal()) return Wrote::interrupted;
         const ssize_t k = ::write(fd, data, n);
         if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && errno == EPIPE) return Wrote::reader_gone;
+        if (k < 0 && reader_went_away(unsigned(errno))) return Wrote::reader_gone;
         if (k <= 0) return Wrote::short_write;
         data += k;
         n -= size_t(k);
