@@ -173,13 +173,9 @@ bool Output::cut_to(int64_t length) {
 #endif
 }
 
-bool stdout_is_terminal() {
-#if defined(_WIN32)
-    return _isatty(_fileno(stdout)) != 0;
-#else
-    return isatty(STDOUT_FILENO) != 0;
-#endif
-}
+// The same test as any output's: on Windows NUL is a character device
+// too, and only a console is a terminal.
+bool stdout_is_terminal() { return is_terminal(stdout); }
 
 bool is_stdout_file(const std::string& path) {
 #if defined(_WIN32)

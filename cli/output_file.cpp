@@ -219,10 +219,16 @@ OutputOpen reopen_for_writing(const std::string& path, OutputMode mode, OutputFi
 
 bool is_terminal(std::FILE* file) {
 #if defined(_WIN32)
-    // _isatty holds for NUL too; a console is what answers for its mode.
-    DWORD mode = 0;
+    // NUL is a character device as a console is, so only the console
+    // calls tell them apart, by the handle, however the name was spelt
+    // (CON, CONOUT$, con.yuv ...). A console handle opened for writing
+    // alone does not answer GetConsoleMode, which needs read access, but
+    // takes a console write of nothing; NUL takes neither.
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    return _isatty(_fileno(file)) != 0 && GetConsoleMode(handle, &mode) != 0;
+    if (GetFileType(handle) != FILE_TYPE_CHAR) return false;
+    DWORD mode = 0, written = 0;
+    return GetConsoleMode(handle, &mode) != 0 ||
+           WriteConsoleW(handle, L"", 0, &written, nullptr) != 0;
 #else
     return isatty(fileno(file)) != 0;
 #endif

@@ -1,18 +1,25 @@
 // The output end: a write that fails is a full disk unless a pipe's reader
-// left.
+// left; only a console (a terminal) is refused, never the null device.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #if defined(_WIN32)
 #include <windows.h>
 #endif
 
+#include "output_file.h"
+#include "plan_fixture.h"
 #include "write_failure.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(OutputEnd, OnlyAClosedPipeIsAReaderThatWentAway) {
     const struct Row {
@@ -39,6 +46,26 @@ TEST(OutputEnd, OnlyAClosedPipeIsAReaderThatWentAway) {
 #endif
     };
     for (const Row& r : rows) EXPECT_EQ(dpxcli::reader_went_away(r.error), r.reader_gone) << r.what;
+}
+
+class OutputEndFolder : public clitest::FolderTest {};
+
+// A character device that is not a console (NUL, /dev/null) and a file are
+// written to; the console calls answer neither.
+TEST_F(OutputEndFolder, NeitherTheNullDeviceNorAFileIsATerminal) {
+#if defined(_WIN32)
+    const char* null_device = "NUL";
+#else
+    const char* null_device = "/dev/null";
+#endif
+    const fs::path file = root / "out.yuv";
+    std::ofstream(file) << "x";
+    for (const std::string& name : {std::string(null_device), file.u8string()}) {
+        std::FILE* f = std::fopen(name.c_str(), "ab");
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_FALSE(dpxcli::is_terminal(f)) << name;
+        std::fclose(f);
+    }
 }
 
 }  // namespace
