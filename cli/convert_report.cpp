@@ -12,6 +12,7 @@
 #include "output_commands.h"
 #include "shown_name.h"
 #include "status_text.h"
+#include "temporary_full.h"
 
 namespace dpxcli {
 
@@ -38,11 +39,18 @@ const char* stop_signal_name(int signal) {
 // status, and reads as -1, which no call returns.
 int32_t summary_status(const FrameError& e) {
     switch (e.kind) {
-        case FrameError::Kind::status: return e.status;
+        case FrameError::Kind::status:
+        case FrameError::Kind::temporary_full: return e.status;
         case FrameError::Kind::size_changed: return status_size_mismatch;
         case FrameError::Kind::not_rgb10: break;
     }
     return -1;
+}
+
+// A full temporary folder is told as that, not as a full output.
+std::string error_sentence(const FrameError& e, int32_t status) {
+    return e.kind == FrameError::Kind::temporary_full ? temporary_full_sentence(e.field)
+                                                      : status_sentence(status);
 }
 
 nlohmann::json outputs_json(const RunSummary& s, const OutputCommands& run) {
@@ -91,7 +99,7 @@ void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSum
         j["error"] = {{"input", s.failed_input},
                       {"status", status},
                       {"status_name", status_name(status)},
-                      {"message", status_sentence(status)}};
+                      {"message", error_sentence(*s.error, status)}};
     }
     if (s.reader_gone) j["reader_gone"] = true;
     if (!s.reader_gone && interrupted(s, plan.frames.size()))
@@ -172,9 +180,13 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
         err << "dpx2raw convert: " << shown_name(s.failed_input)
             << " is not 10-bit RGB filled: " << e.field
             << "; --any-dpx converts it anyway, as the library would\n";
-    else if (e.kind == FrameError::Kind::status)
+    else if (e.kind == FrameError::Kind::status || e.kind == FrameError::Kind::temporary_full)
         err << "dpx2raw convert: " << shown_name(s.failed_input) << ": status " << e.status << " ("
-            << status_name(e.status) << "): " << status_sentence(e.status) << '\n';
+            << status_name(e.status) << "): "
+            << (e.kind == FrameError::Kind::temporary_full
+                    ? temporary_full_sentence(shown_name(e.field))
+                    : std::string(status_sentence(e.status)))
+            << '\n';
     // A size change was told as it happened.
     err << "dpx2raw convert: stopped after " << s.frames << " of " << total << " frames; " << kept
         << "\n";

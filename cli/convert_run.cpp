@@ -18,6 +18,7 @@
 #include "progress.h"
 #include "shown_name.h"
 #include "stop_signals.h"
+#include "temporary_full.h"
 #include "y4m.h"
 
 namespace dpxcli {
@@ -58,6 +59,12 @@ public:
     bool write(size_t i, FrameResult& r, FramePool& pool, ProgressBar& bar) {
         const fs::path& frame = plan_.frames[i];
         if (!accept(frame, r, plan_.names[i], bar)) return false;
+        if (!r.detour.empty() && !o_.quiet && detoured_.insert(r.detour).second) {
+            bar.break_line();
+            std::cerr << "dpx2raw convert: "
+                      << shown_name(temporary_detour_note(r.detour, where_of(plan_.names[i])))
+                      << '\n';
+        }
         Output* out = output_for(plan_.names[i], frame);
         return out && put(*out, i, r, pool, bar);
     }
@@ -225,6 +232,7 @@ private:
     FixityFile* fixity_;
     std::map<std::string, std::shared_ptr<Output>> outputs_;
     std::set<std::string> emptied_;
+    std::set<std::string> detoured_;  // temporary folders the note was said of
 };
 
 // Every frame through the pool and the writer, in order, until one stops

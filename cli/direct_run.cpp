@@ -12,6 +12,7 @@
 #include "frame_rate.h"
 #include "info.h"
 #include "md5.h"
+#include "temporary_full.h"
 
 namespace dpxcli {
 
@@ -73,6 +74,19 @@ FrameWork frame_work(const ConvertPlan& plan, bool hash) {
     }
     work.convert = [&plan, hash](size_t i, PrivateOutput& out) {
         FrameResult r = convert_frame(plan.frames[i], plan.request, out);
+        if (temporary_folder_full(r, out)) {
+            // The temporary folder is full, not the output: a file takes the
+            // frame straight from the library, as it takes one too large to
+            // hold (and the writer reads it back for its digest).
+            if (!plan.seekable) {
+                r.error = temporary_full_error(out);
+                return r;
+            }
+            r = foresee_frame(plan.frames[i], plan.request);
+            r.direct = !r.error;
+            r.detour = out.folder().u8string();
+            return r;
+        }
         if (hash && !r.error && r.data) r.md5 = md5_of(r.data, size_t(r.size));
         return r;
     };

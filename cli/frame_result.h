@@ -19,10 +19,15 @@ struct FrameError {
         status,        // `status` is the library's
         not_rgb10,     // the header is not 10-bit RGB filled: refused before the library sees it
         size_changed,  // a Y4M stream, which holds one frame size, met another
+        // The temporary folder could not take the frame (status_write_failed
+        // into a private output), and the output cannot take it direct.
+        temporary_full,
     };
     Kind kind = Kind::status;
     int32_t status = 0;  // with Kind::status
-    std::string field;   // with Kind::not_rgb10: the header field at fault
+    // With Kind::not_rgb10: the header field at fault; with
+    // Kind::temporary_full: the temporary folder.
+    std::string field;
 
     static FrameError library(int32_t status) { return {Kind::status, status, {}}; }
 };
@@ -41,6 +46,10 @@ struct FrameResult {
     std::optional<FrameRate> header_rate;
     // With --framemd5, a frame in memory: its digest, made by the worker.
     std::optional<Md5Digest> md5;
+    // With `direct`: the temporary folder that could not take the frame,
+    // for the note said at the first such frame; empty for a frame too
+    // large to hold.
+    std::string detour;
 };
 
 // A frame as a run writes it: its size in bytes and its sides.
