@@ -275,6 +275,10 @@ struct VerifyCommand {
 
 int run(int argc, char** argv) {
     CLI::App app{"dpx2raw: 10-bit RGB DPX frames to 8-bit raw video (YCbCr 4:4:4, I420 or RGB24)"};
+    // Options are -x and --xx alone, on Windows too: an argument such as
+    // /data/reel (Git Bash, WSL, a script written for both) is a path.
+    // Set before the subcommands, which take it from here.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer(exit_codes);
     ConvertCommand convert;

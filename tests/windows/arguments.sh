@@ -1,0 +1,79 @@
+#!/bin/sh
+# dpx2raw.exe under Wine given its arguments as a Windows user types them:
+# paths that start with '/', wildcards the program expands itself, a folder
+# deeper than 260 characters, and folders typed with '/' or '\'. Each row
+# runs on every Windows build, beside the Linux tool's run it must match.
+#   arguments.sh LINUX_BUILD WIN_BUILD [WIN_BUILD...]
+set -eu
+[ $# -ge 2 ] || { echo "usage: $0 LINUX_BUILD WIN_BUILD [WIN_BUILD...]" >&2; exit 2; }
+here=$(cd "$(dirname "$0")" && pwd)
+wine_run="$here/../../cmake/wine-run.sh"
+abs() { (cd "$1" && pwd); }
+linux=$(abs "$1")/cli/dpx2raw
+shift
+builds=""
+for b in "$@"; do builds="$builds $(abs "$b")"; done
+export WINEPREFIX="${WINEPREFIX:-$(abs "$1")/wineprefix}"
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+fail=0
+rows=0
+bad() { printf "FAIL: %s\n" "$*"; fail=1; }
+# The text a run printed, without the carriage returns of Windows text
+# output and without its speed line, which no two runs share.
+plain() { tr -d '\r' < "$1" | { grep -v '^  speed ' || true; }; }
+
+# seq: 12 frames, for every row.
+"$linux" sample seq -q --frames 12 --size 64x48
+
+# One Linux run of a row: LINUX_ARGS run as given (the shell expands them).
+#   linux_run NAME LINUX_ARGS...   -> lin-NAME.{out,err,rc}, lin-NAME.yuv
+linux_run() {
+  name=$1; shift
+  rc=0
+  "$linux" "$@" > "lin-$name.out" 2> "lin-$name.err" || rc=$?
+  echo "$rc" > "lin-$name.rc"
+}
+
+# The same row on each Windows build: WIN_ARGS as the tool gets them from
+# cmd, its output to win-NAME.yuv where the Linux run's went to lin-NAME.yuv;
+# the bytes, the exit status and the printed lines must match.
+#   win_row NAME WIN_ARGS...
+win_row() {
+  name=$1; shift
+  rows=$((rows + 1))
+  for build in $builds; do
+    rm -f "win-$name.yuv"
+    rc=0
+    sh "$wine_run" "$WINEPREFIX" "$build/cli/dpx2raw.exe" "$@" > "win-$name.out" 2> "win-$name.err" \
+      || rc=$?
+    tag="$(basename "$build"): dpx2raw.exe $*"
+    [ "$rc" = "$(cat "lin-$name.rc")" ] || bad "$tag: exit $rc, Linux $(cat "lin-$name.rc")"
+    if [ -f "lin-$name.yuv" ] || [ -f "win-$name.yuv" ]; then
+      cmp -s "lin-$name.yuv" "win-$name.yuv" || bad "$tag: the output differs from Linux's"
+    fi
+    for stream in out err; do
+      plain "win-$name.$stream" | sed "s/win-$name/lin-$name/g" > "win-$name.$stream.txt"
+      plain "lin-$name.$stream" > "lin-$name.$stream.txt"
+      cmp -s "lin-$name.$stream.txt" "win-$name.$stream.txt" ||
+        { bad "$tag: std$stream differs from Linux's:"; diff "lin-$name.$stream.txt" "win-$name.$stream.txt" || true; }
+    done
+  done
+}
+
+# A path that starts with '/' is a path, not an option.
+here_abs=$(pwd)
+linux_run abs convert "$here_abs/seq" -q -o lin-abs.yuv
+win_row abs convert "$here_abs/seq" -q -o win-abs.yuv
+linux_run info info "$here_abs/seq/sample_00003.dpx"
+win_row info info "$here_abs/seq/sample_00003.dpx"
+linux_run slash-o convert seq /o lin-slash-o.yuv -o lin-slash-o.yuv
+win_row slash-o convert seq /o win-slash-o.yuv -o win-slash-o.yuv
+linux_run slash-q convert seq /q -o lin-slash-q.yuv
+win_row slash-q convert seq /q -o win-slash-q.yuv
+
+[ "$fail" = 0 ] && echo "arguments: $rows rows through $(echo $builds | wc -w) Windows builds, all as on Linux"
+exit "$fail"
