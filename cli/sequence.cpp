@@ -6,6 +6,8 @@
 #include <map>
 #include <system_error>
 
+#include "folder_names.h"
+
 namespace dpxcli {
 
 namespace fs = std::filesystem;
@@ -70,13 +72,9 @@ std::optional<NumberedName> parse_pattern(const std::string& name, std::string& 
 
 std::vector<std::string> regular_files(const fs::path& dir, std::string& error) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec))
+    for (FolderEntry& e : list_folder(dir, error))
         // Dot files (macOS ._ AppleDouble files among them) are never frames.
-        if (it->is_regular_file(ec) && !it->path().filename().u8string().starts_with('.'))
-            names.push_back(it->path().filename().u8string());
-    if (ec) error = "cannot list " + dir.u8string() + ": " + ec.message();
+        if (e.regular && !e.name.starts_with('.')) names.push_back(std::move(e.name));
     return names;
 }
 

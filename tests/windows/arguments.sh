@@ -75,5 +75,13 @@ win_row slash-o convert seq /o win-slash-o.yuv -o win-slash-o.yuv
 linux_run slash-q convert seq /q -o lin-slash-q.yuv
 win_row slash-q convert seq /q -o win-slash-q.yuv
 
+# A folder nested past 260 characters lists as a short one does.
+deep=$(printf 'd%.0s' $(seq 60))
+deep="$deep/$deep/$deep/$deep/$deep"
+mkdir -p "$deep" && cp seq/sample_0000[0-4].dpx "$deep/"
+[ "${#deep}" -ge 300 ] || { echo "the deep folder is only ${#deep} characters"; exit 1; }
+linux_run deep convert "$deep" -q -o lin-deep.yuv
+win_row deep convert "$deep" -q -o win-deep.yuv
+
 [ "$fail" = 0 ] && echo "arguments: $rows rows through $(echo $builds | wc -w) Windows builds, all as on Linux"
 exit "$fail"
