@@ -16,6 +16,7 @@
 
 #include "convert_cmd.h"
 #include "info.h"
+#include "paths.h"
 #include "sample.h"
 #include "shown_name.h"
 #include "verify.h"
@@ -228,7 +229,10 @@ struct SampleCommand {
         if (!quiet)
             std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
                       << endian << "-endian) as "
-                      << dpxcli::shown_name((so.dir / "sample_%05d.dpx").u8string()) << '\n';
+                      << dpxcli::shown_name(dpxcli::in_folder(so.dir, "sample_%05d.dpx",
+                                                              dpxcli::typed_separator(dir))
+                                                .u8string())
+                      << '\n';
         return 0;
     }
 };

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace dpxcli {
 
@@ -18,6 +20,35 @@ inline std::FILE* open_path(const std::filesystem::path& p, const char* mode) {
 #else
     return std::fopen(p.c_str(), mode);
 #endif
+}
+
+// Whether `c` separates folders in a path: '/', and on Windows '\\' too.
+inline bool is_separator(char c) {
+#if defined(_WIN32)
+    return c == '/' || c == '\\';
+#else
+    return c == '/';
+#endif
+}
+
+// The separator a path was typed with: its last one, or the system's own
+// where it has none.
+inline char typed_separator(std::string_view text) {
+    for (size_t i = text.size(); i > 0; --i)
+        if (is_separator(text[i - 1])) return text[i - 1];
+    return char(std::filesystem::path::preferred_separator);
+}
+
+// `name` in the folder `dir`, joined with `separator` where a separator is
+// missing, as `dir / name` joins it but for the separator: a frame found in
+// a folder typed with '/' prints with '/' alone, one typed with '\\' with
+// '\\' alone. A bare drive ("D:", the current folder there) takes none.
+inline std::filesystem::path in_folder(const std::filesystem::path& dir, std::string_view name,
+                                       char separator) {
+    std::string text = dir.u8string();
+    const bool bare_drive = is_separator('\\') && text.size() == 2 && text[1] == ':';
+    if (!text.empty() && !is_separator(text.back()) && !bare_drive) text += separator;
+    return std::filesystem::u8path(text.append(name));
 }
 
 }  // namespace dpxcli

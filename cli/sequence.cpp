@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "folder_names.h"
+#include "paths.h"
 
 namespace dpxcli {
 
@@ -100,7 +101,7 @@ std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p,
 // Checks the run first..last of sorted, distinct numbers for holes. With a
 // --frames range only the part of the run it selects counts: a frame
 // missing outside it is no frame of this run's.
-std::string gap_error(const fs::path& dir, const NumberedName& p,
+std::string gap_error(const fs::path& dir, char sep, const NumberedName& p,
                       const std::vector<int64_t>& numbers, const std::optional<FrameRange>& range) {
     if (numbers.empty()) return {};
     const int64_t lo = range ? std::max(range->first, numbers.front()) : numbers.front();
@@ -114,7 +115,7 @@ std::string gap_error(const fs::path& dir, const NumberedName& p,
         missing += to - from + 1;
     }
     if (!first_missing) return {};
-    return "missing frame " + (dir / fs::u8path(p.name(*first_missing))).u8string() +
+    return "missing frame " + in_folder(dir, p.name(*first_missing), sep).u8string() +
            (missing > 1 ? " (" + std::to_string(missing) + " frames missing in all)" : "") +
            " in the run " + p.name(lo) + " .. " + p.name(hi) +
            "; use --accept-gaps to convert the frames that are there";
@@ -123,12 +124,13 @@ std::string gap_error(const fs::path& dir, const NumberedName& p,
 Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<int64_t> start,
                       const GapCheck& gaps, const std::string& shown) {
     Sequence s;
+    const char sep = typed_separator(shown);
     std::vector<int64_t> numbers = numbers_present(dir, p, s.error);
     if (!s.error.empty()) return s;
     if (start) {
         numbers.erase(numbers.begin(), std::lower_bound(numbers.begin(), numbers.end(), *start));
         if (numbers.empty() || numbers.front() != *start) {
-            s.error = "the first frame " + (dir / fs::u8path(p.name(*start))).u8string() +
+            s.error = "the first frame " + in_folder(dir, p.name(*start), sep).u8string() +
                       " does not exist";
             return s;
         }
@@ -137,8 +139,8 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
         s.error = "no files match " + shown;
         return s;
     }
-    if (!gaps.accept) s.error = gap_error(dir, p, numbers, gaps.range);
-    for (int64_t n : numbers) s.frames.push_back(dir / fs::u8path(p.name(n)));
+    if (!gaps.accept) s.error = gap_error(dir, sep, p, numbers, gaps.range);
+    for (int64_t n : numbers) s.frames.push_back(in_folder(dir, p.name(n), sep));
     return s;
 }
 
@@ -151,6 +153,7 @@ bool has_dpx_extension(const std::string& name) {
 
 Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     Sequence s;
+    const char sep = typed_separator(dir.u8string());
     std::vector<std::string> names = regular_files(dir, s.error);
     if (!s.error.empty()) return s;
     std::erase_if(names, [](const std::string& n) { return !has_dpx_extension(n); });
@@ -200,11 +203,12 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
         std::string list;
         for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
         if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
-        s.error = dir.u8string() + " holds files outside its numbered run " + common->prefix + "#" +
-                  common->suffix + ": " + list + "; move them, or give a pattern such as " +
-                  (dir / fs::u8path(common->prefix + "%0" + std::to_string(narrowest) + "d" +
-                                    common->suffix))
-                      .u8string();
+        s.error =
+            dir.u8string() + " holds files outside its numbered run " + common->prefix + "#" +
+            common->suffix + ": " + list + "; move them, or give a pattern such as " +
+            in_folder(dir, common->prefix + "%0" + std::to_string(narrowest) + "d" + common->suffix,
+                      sep)
+                .u8string();
         return s;
     }
     // One numbering: the names must be the narrowest width's zero-padding of
@@ -225,10 +229,10 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
             return s;
         }
     }
-    for (const std::string& n : names) s.frames.push_back(dir / fs::u8path(n));
+    for (const std::string& n : names) s.frames.push_back(in_folder(dir, n, sep));
     std::vector<int64_t> numbers;
     for (const auto& [n, name] : by_number) numbers.push_back(n);
-    if (!gaps.accept) s.error = gap_error(dir, *common, numbers, gaps.range);
+    if (!gaps.accept) s.error = gap_error(dir, sep, *common, numbers, gaps.range);
     return s;
 }
 

@@ -83,5 +83,36 @@ mkdir -p "$deep" && cp seq/sample_0000[0-4].dpx "$deep/"
 linux_run deep convert "$deep" -q -o lin-deep.yuv
 win_row deep convert "$deep" -q -o win-deep.yuv
 
+# One separator in the summary and the error lines, as the folder was typed:
+# gap has a hole at 2, bad a frame that is not DPX after a good one.
+mkdir gap bad
+cp seq/sample_00000.dpx seq/sample_00001.dpx seq/sample_00003.dpx gap/
+cp seq/sample_00000.dpx bad/ && echo "not DPX" > bad/sample_00001.dpx
+# Like win_row, but the printed lines are those Linux prints with every '/'
+# of the folder part typed as '\'.
+win_row_backslash() {
+  name=$1; shift
+  for stream in out err; do
+    plain "lin-$name.$stream" | sed 's|\./|.\\|g; s|\(\.\\[a-z]*\)/|\1\\|g' > "lin-$name.$stream.bs"
+  done
+  for stream in out err; do cp "lin-$name.$stream.bs" "lin-$name.$stream"; done
+  win_row "$name" "$@"
+}
+
+linux_run fore convert ./seq -o ./lin-fore.yuv
+win_row fore convert ./seq -o ./win-fore.yuv
+linux_run back convert ./seq -o ./lin-back.yuv
+win_row_backslash back convert '.\seq' -o '.\win-back.yuv'
+linux_run gap-fore convert ./gap -o lin-gap-fore.yuv
+win_row gap-fore convert ./gap -o win-gap-fore.yuv
+linux_run gap-back convert ./gap -o lin-gap-back.yuv
+win_row_backslash gap-back convert '.\gap' -o win-gap-back.yuv
+linux_run bad-fore convert ./bad -j 1 -o lin-bad-fore.yuv
+win_row bad-fore convert ./bad -j 1 -o win-bad-fore.yuv
+linux_run bad-back convert ./bad -j 1 -o lin-bad-back.yuv
+win_row_backslash bad-back convert '.\bad' -j 1 -o win-bad-back.yuv
+linux_run sample sample ./lin-sample --frames 2 --size 8x8
+win_row sample sample ./win-sample --frames 2 --size 8x8
+
 [ "$fail" = 0 ] && echo "arguments: $rows rows through $(echo $builds | wc -w) Windows builds, all as on Linux"
 exit "$fail"
