@@ -20,6 +20,7 @@
 #include "sample.h"
 #include "shown_name.h"
 #include "verify.h"
+#include "wildcards.h"
 
 namespace {
 
@@ -176,6 +177,9 @@ struct ConvertCommand {
         if (*start) o.sequence.start = std::stoll(start_text);
         if (!range_text.empty()) o.range = parse_range(range_text);
         o.fps_given = app->get_option("--fps")->count() > 0;
+#if defined(_WIN32)
+        o.inputs = dpxcli::expand_wildcards(o.inputs);
+#endif
         return dpxcli::run_convert(o);
     }
 };
@@ -253,7 +257,12 @@ struct InfoCommand {
             "  1  a file cannot be read or is not DPX\n  2  usage error");
     }
 
-    int run() { return dpxcli::run_info(files, json); }
+    int run() {
+#if defined(_WIN32)
+        files = dpxcli::expand_wildcards(files);
+#endif
+        return dpxcli::run_info(files, json);
+    }
 };
 
 // `dpx2raw verify`.

@@ -114,5 +114,23 @@ win_row_backslash bad-back convert '.\bad' -j 1 -o win-bad-back.yuv
 linux_run sample sample ./lin-sample --frames 2 --size 8x8
 win_row sample sample ./win-sample --frames 2 --size 8x8
 
+# Wildcards: in natural order, letter case aside, the folder typed either
+# way, in a deep folder too; nat holds names a plain sort misorders, in
+# capitals.
+mkdir nat
+for n in 8 9 10 11; do cp "seq/sample_0000$((n % 10)).dpx" "nat/F_$n.DPX"; done
+linux_run star convert seq -q -o lin-star.yuv
+win_row star convert 'seq\*.dpx' -q -o win-star.yuv
+linux_run one-of convert seq/sample_0000?.dpx -q -o lin-one-of.yuv
+win_row one-of convert 'seq/sample_0000?.dpx' -q -o win-one-of.yuv
+linux_run nat convert nat -q -o lin-nat.yuv
+win_row nat convert 'nat\f_*.dpx' -q -o win-nat.yuv
+linux_run deep-star convert "$deep"/*.dpx -q -o lin-deep-star.yuv
+win_row deep-star convert "$deep/*.dpx" -q -o win-deep-star.yuv
+linux_run info-star info seq/sample_0001?.dpx
+win_row info-star info 'seq/sample_0001?.dpx'
+linux_run none convert 'seq\*.cin' -o lin-none.yuv
+win_row none convert 'seq\*.cin' -o win-none.yuv
+
 [ "$fail" = 0 ] && echo "arguments: $rows rows through $(echo $builds | wc -w) Windows builds, all as on Linux"
 exit "$fail"
