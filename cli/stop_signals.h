@@ -5,6 +5,14 @@
 // with no reader yet) comes back interrupted. The handlers do not restart
 // interrupted calls, and the workers block the signals, so the kernel
 // hands them to the writer and its blocked call returns.
+//
+// On Windows, Ctrl+C (SIGINT), Ctrl+Break and the console's close, logoff
+// and shutdown events end a run the same way, between frames: Ctrl+Break
+// is told as SIGINT, a closed console as SIGHUP, logoff and shutdown as
+// SIGTERM. The system ends the process once the handler of the last three
+// returns, so it holds the process until the run's writes are over and a
+// moment after, for the last line and the exit code, never past 4.5 s,
+// short of the 5 s the system allows.
 
 #include <csignal>
 
@@ -25,6 +33,12 @@ public:
 
 // The signal that asked the run to stop, or 0.
 const volatile std::sig_atomic_t& stop_signal();
+
+#if defined(_WIN32)
+// The console control handler a run installs, callable as the console
+// calls it: nonzero when it took the event.
+int __stdcall console_control_handler(unsigned long event);
+#endif
 
 // The stop signals blocked in the calling thread while it lives: threads
 // started meanwhile keep that mask, so they never take a stop signal.
