@@ -70,6 +70,7 @@ test-windows: windows build
 	sh tests/windows/utf8_names.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
 	sh tests/windows/output_end.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
 	sh tests/windows/arguments.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	sh tests/windows/stops.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
 
 # The DLLs' speed under Wine: each against the I/O floor built with the
 # same C runtime, and the i686 DLL against the x86-64 one, in one table.
