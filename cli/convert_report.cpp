@@ -102,6 +102,7 @@ void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSum
                       {"message", error_sentence(*s.error, status)}};
     }
     if (s.reader_gone) j["reader_gone"] = true;
+    if (!s.not_cut_back.empty()) j["not_cut_back"] = s.not_cut_back;
     if (!s.reader_gone && interrupted(s, plan.frames.size()))
         j["interrupted"] = stop_signal_name(s.stop_signal);
     // Names are bytes: whatever is not UTF-8 is replaced, never fatal.
@@ -228,6 +229,10 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
         code =
             refused && s.frames == 0 && resumed_frames(plan) == 0 ? exit_usage : exit_frame_failed;
     }
+    if (!s.not_cut_back.empty())
+        err << "dpx2raw convert: " << where_of(s.not_cut_back)
+            << " could not be cut back after all: part of a frame stays at its end, "
+               "which --resume cuts\n";
     // About what the output holds, so said with -q too.
     if (const std::string w = mixed_rate_warning(s.rates, plan.fps, plan.fps_source); !w.empty())
         err << "dpx2raw convert: warning: " << shown_name(w) << '\n';

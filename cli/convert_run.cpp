@@ -82,6 +82,12 @@ private:
         return false;
     }
 
+    // A file keeps whole frames; where the system will not cut it (a
+    // handle it cannot truncate), the report says what stays.
+    void cut_back(Output& out, int64_t length, size_t i) {
+        if (!out.cut_to(length)) s_.not_cut_back = plan_.names[i];
+    }
+
     // The frame converted, and of a size its output can take.
     bool accept(const fs::path& frame, FrameResult& r, const std::string& name, ProgressBar& bar) {
         if (r.error) return fail(frame, std::move(*r.error));
@@ -178,7 +184,7 @@ private:
         // A reader that went away after a stop signal most likely had one
         // too (Ctrl-C goes to the whole pipeline): the stop is the news.
         if (w == Output::Wrote::interrupted || (w == Output::Wrote::reader_gone && stop_signal())) {
-            if (length >= 0) out.cut_to(length);  // a file keeps whole frames
+            if (length >= 0) cut_back(out, length, i);  // a file keeps whole frames
             s_.part_frame_out = length < 0 && out.bytes_out() > sent_before;
             return false;
         }
@@ -188,7 +194,7 @@ private:
         }
         if (w == Output::Wrote::short_write) {
             // Keep the sequence frame-aligned, as the library does.
-            if (length >= 0) out.cut_to(length);
+            if (length >= 0) cut_back(out, length, i);
             return fail(plan_.frames[i],
                         r.error.value_or(FrameError::library(status_write_failed)));
         }

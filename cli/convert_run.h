@@ -34,6 +34,9 @@ struct RunSummary {
     bool stream_output = false;
     // A stop signal cut a frame short on such an output: part of it went out.
     bool part_frame_out = false;
+    // A file the run could not cut back to its whole frames after a failed
+    // or stopped write: part of a frame stays at its end.
+    std::string not_cut_back;
     // Frames written whose header rate is not the first frame's.
     RateTally rates;
 };

@@ -171,6 +171,19 @@ const Case cases[] = {
      "the data offset than its width and height promise\n" +
          frames_stay,
      ""},
+    // A handle the system will not truncate keeps part of the frame.
+    {"a failed write that could not be cut back",
+     [](auto&, auto&, auto& s) {
+         s = stopped_at(1, "clips/a_2.dpx", FrameError::library(status_write_failed));
+         s.not_cut_back = "out.yuv";
+     },
+     1,
+     "dpx2raw convert: clips/a_2.dpx: status 7 (status_write_failed): writing the frame came up "
+     "short (is the disk full?); the output was cut back to its last whole frame\n" +
+         frames_stay +
+         "dpx2raw convert: out.yuv could not be cut back after all: part of a frame "
+         "stays at its end, which --resume cuts\n",
+     ""},
     {"a frame the library fails, as JSON",
      [](auto& o, auto&, auto& s) {
          o.json = true;
