@@ -13,8 +13,11 @@
 // windows.h first.
 #include <sddl.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace dpxcli {
@@ -74,11 +77,19 @@ void* create_frame_file(const fs::path& folder, fs::path& path) {
 }
 
 int sweep_dead_frame_files(const fs::path& folder) {
+    const std::string_view prefix(frame_file_prefix);
     std::error_code ec;
     int removed = 0;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& p = it->path();
-        if (!p.filename().string().starts_with(frame_file_prefix)) continue;
+        // Compared in the system's own UTF-16: a stray name that is not
+        // valid UTF-16 has no UTF-8 form, and converting it would throw.
+        const fs::path file = p.filename();
+        const std::wstring& name = file.native();
+        if (name.size() < prefix.size() ||
+            !std::equal(prefix.begin(), prefix.end(), name.begin(),
+                        [](char a, wchar_t b) { return wchar_t(a) == b; }))
+            continue;
         const DWORD attributes = GetFileAttributesW(p.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES ||
             (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
