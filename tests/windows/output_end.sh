@@ -24,6 +24,12 @@ builds=""
 for b in "$@"; do builds="$builds $(abs "$b")"; done
 export WINEPREFIX="${WINEPREFIX:-$(abs "$1")/wineprefix}"
 export LC_ALL=C.UTF-8 SHELL=/bin/sh
+# Wine's server opens the files its programs name: one still running from
+# an earlier script, outside this namespace, would not see the mounts. Wait
+# for it to end, so the first program here starts one inside.
+if [ -n "${OUTPUT_END_NAMESPACE:-}" ]; then
+  timeout 60 wineserver -w 2>/dev/null || true
+fi
 work=$(mktemp -d)
 trap 'cd /; umount "$work/full" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
