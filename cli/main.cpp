@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <climits>
+#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "convert_cmd.h"
 #include "info.h"
 #include "paths.h"
+#include "plan_cmd.h"
 #include "sample.h"
 #include "shown_name.h"
 #include "verify.h"
@@ -184,6 +186,58 @@ struct ConvertCommand {
     }
 };
 
+// `dpx2raw plan`: the chunks of a selection, with the size and layout
+// options convert takes, so their bytes are what convert writes.
+struct PlanCommand {
+    dpxcli::PlanOptions o;
+    std::string size_text, range_text, start_text;
+    CLI::App* app = nullptr;
+    CLI::Option* start = nullptr;
+
+    void add_to(CLI::App& parent) {
+        app = parent.add_subcommand("plan",
+                                    "print the frame ranges of a selection in chunks of N "
+                                    "frames, one FIRST-LAST line each, for convert --frames");
+        app->add_option("INPUT", o.inputs, "the inputs, as convert takes them")->required();
+        app->add_option("--frames", range_text, "only the frames numbered FIRST-LAST")
+            ->check(range_check);
+        app->add_option("--chunk", o.chunk, "frames a chunk, the last one short (default: all)")
+            ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
+        app->add_option("-s,--size", size_text, "the size convert is given, WxH")
+            ->check(size_check);
+        app->add_flag("--align16", o.align16, "as convert: sizes rounded down to multiples of 16");
+        app->add_flag("--crop", o.crop, "as convert: with -s, the centred window");
+        app->add_option("-f,--format", o.format, "yuv444, yuv420 (I420) or rgb24")
+            ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
+            ->default_str("yuv420");
+        app->add_flag("--y4m", o.y4m, "count a YUV4MPEG2 stream: its header and FRAME marks");
+        app->add_option("--fps", o.fps, "the Y4M frame rate, as convert takes it")
+            ->default_str("24")
+            ->check(fps_check);
+        start = app->add_option("--start", start_text, "first frame number of a pattern")
+                    ->check(start_check);
+        app->add_flag("--accept-gaps", o.sequence.accept_gaps,
+                      "skip missing numbers; a chunk holds N frames that exist");
+        app->add_flag("--any-dpx", o.any_dpx, "as convert: take frames that are not 10-bit RGB");
+        app->add_flag("--json", o.json, "one JSON object with each chunk's expected bytes");
+        app->footer(
+            "Exit codes:\n  0  the chunks are printed\n"
+            "  1  a frame's header cannot be read\n  2  usage error");
+    }
+
+    int run() {
+        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
+        o.width = size->first;
+        o.height = size->second;
+        if (*start) o.sequence.start = std::stoll(start_text);
+        if (!range_text.empty()) o.range = parse_range(range_text);
+#if defined(_WIN32)
+        o.inputs = dpxcli::expand_wildcards(o.inputs);
+#endif
+        return dpxcli::run_plan_command(o);
+    }
+};
+
 // `dpx2raw sample`.
 struct SampleCommand {
     dpxcli::SampleOptions so;
@@ -302,6 +356,8 @@ int run(int argc, char** argv) {
     info.add_to(app);
     VerifyCommand verify;
     verify.add_to(app);
+    PlanCommand plan;
+    plan.add_to(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -312,6 +368,7 @@ int run(int argc, char** argv) {
     if (*convert.app) return convert.run();
     if (*sample_app) return sample.run();
     if (*verify.app) return verify.run();
+    if (*plan.app) return plan.run();
     return info.run();
 }
 
