@@ -16,6 +16,7 @@
 #endif
 
 #include "convert_cmd.h"
+#include "dpx2raw.h"
 #include "info.h"
 #include "paths.h"
 #include "plan_cmd.h"
@@ -348,6 +349,10 @@ int run(int argc, char** argv) {
     app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.footer(exit_codes);
+    // What the nodes of a cluster compare before they share a reel.
+    app.set_version_flag("--version", "dpx2raw " + std::to_string(DPX2RAW_VERSION_MAJOR) + "." +
+                                          std::to_string(DPX2RAW_VERSION_MINOR) + "." +
+                                          std::to_string(DPX2RAW_VERSION_PATCH));
     ConvertCommand convert;
     convert.add_to(app);
     SampleCommand sample;
