@@ -17,7 +17,7 @@ WERROR ?= OFF
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
 .PHONY: all bootstrap build test test-release test-plain test-sanitize test-tsan demo bench bench-windows fuzz \
-        clean windows test-windows test-windows-if-possible
+        clean windows test-windows test-windows-if-possible test-cluster test-cluster-if-possible
 
 all: build
 
@@ -83,7 +83,18 @@ test-windows-if-possible:
 	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \
 	  echo "make test: Windows checks skipped: mingw-w64 or Wine could not be installed"; fi
 
-test: test-release test-plain test-sanitize test-tsan test-windows-if-possible
+# Both cluster recipes in examples/ run for real: GNU parallel over two SSH
+# hosts and a Slurm job array on a one-node Slurm, all on loopback, every
+# daemon stopped at the end. Root only.
+test-cluster: build
+	sh tools/bootstrap.sh cluster
+	sh tests/cluster/run.sh $(BUILD)
+
+test-cluster-if-possible:
+	@if why=$$(sh tests/cluster/preflight.sh); then $(MAKE) test-cluster; else \
+	  echo "make test: cluster checks skipped: $$why"; fi
+
+test: test-release test-plain test-sanitize test-tsan test-windows-if-possible test-cluster-if-possible
 
 # A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
 demo: build

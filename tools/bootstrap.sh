@@ -6,6 +6,9 @@
 #   bootstrap.sh windows   mingw-w64 and Wine (64- and 32-bit) for the Windows
 #                          DLLs and their tests; exits non-zero if they cannot
 #                          be installed, so make test can skip those checks
+#   bootstrap.sh cluster   OpenSSH, Slurm, munge, GNU parallel and the
+#                          namespace tools for make test-cluster; exits
+#                          non-zero if they cannot be installed
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
 python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind x264
@@ -16,6 +19,9 @@ if [ "${1:-}" = fuzz ]; then
 elif [ "${1:-}" = windows ]; then
   # googletest brings the source the cross builds compile GoogleTest from.
   packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386 googletest"
+elif [ "${1:-}" = cluster ]; then
+  # netcat carries the client into the namespace host's loopback.
+  packages="openssh-server openssh-client slurm-wlm munge parallel iproute2 netcat-openbsd"
 fi
 missing=""
 for p in $packages; do

@@ -1,0 +1,35 @@
+# The rows where a recipe must refuse: a host with another tool version,
+# and a join with a part cut short. Sourced by run.sh, after the ssh cases
+# have left their parts.
+
+refusal_rows() {
+  # A node that missed an upgrade: refused by name before anything converts.
+  out="$S/ssh-old-node.yuv"
+  touch "$T/state/old-b"
+  : >"$T/state/runs"
+  rc=0
+  recipe_ssh 5 "$out" "$S/reel" >"$T/log" 2>&1 || rc=$?
+  rm -f "$T/state/old-b"
+  check "ssh, a host of another version: refused" [ "$rc" -ne 0 ]
+  check "ssh, a host of another version: named, with both versions" \
+    says "$T/log" "config b runs dpx2raw 0.0.9, not $("$real" --version)"
+  check "ssh, a host of another version: nothing converted" runs_are ""
+  check "ssh, a host of another version: no part list" missing "$out.parts"
+
+  # A part one byte short: the join names it and writes nothing; the next
+  # run of the recipe resumes that part and joins.
+  list="$S/ssh-rgb24-scaled.yuv.parts"
+  part=$(part_file "$list" 1)
+  truncate -s -1 "$part"
+  rc=0
+  sh "$repo/examples/reel-parts.sh" join "$list" "$S/short.yuv" >"$T/log" 2>&1 || rc=$?
+  check "join, a part one byte short: refused" [ "$rc" -ne 0 ]
+  check "join, a part one byte short: the part named" says "$T/log" "$part (frames"
+  check "join, a part one byte short: nothing written" missing "$S/short.yuv"
+  check "join, a part one byte short: no half-joined file" missing "$S/short.yuv.joining"
+  repairing=yes
+  whole_reel ssh rgb24-scaled 10 "-f rgb24 -s 33x17 --frames 2-35"
+  repairing=""
+  check "join, a part one byte short: the next run converts that part alone" \
+    runs_only "$(awk -F '\t' '$1 == 1 { print $2 }' "$list")"
+}
