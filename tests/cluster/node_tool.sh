@@ -9,7 +9,6 @@
 #   mid-part: the part is converted, cut back to two and a half frames (what
 #   a kill in the middle of a frame leaves), and the process waits to be
 #   killed, its pid in $state/held.
-# - plan, where the real tool has none yet, is the stand-in in stand_in_plan.sh.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/node.conf"
@@ -42,12 +41,6 @@ case "${1:-}" in
     if [ -e "$state/old-$node" ]; then
       echo "dpx2raw 0.0.9"
       exit 0
-    fi
-    ;;
-  plan)
-    if ! "$real" --help | grep -q '^  plan '; then
-      shift
-      exec sh "$here/stand_in_plan.sh" "$real" "$@"
     fi
     ;;
   convert)
