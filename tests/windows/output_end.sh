@@ -11,18 +11,12 @@
 # skipped, saying so.
 #   output_end.sh LINUX_BUILD WIN_BUILD [WIN_BUILD...]
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 LINUX_BUILD WIN_BUILD [WIN_BUILD...]" >&2; exit 2; }
 if [ -z "${OUTPUT_END_NAMESPACE:-}" ] && [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
   OUTPUT_END_NAMESPACE=1 exec unshare -m sh "$0" "$@"
 fi
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../cmake/wine-run.sh"
-abs() { (cd "$1" && pwd); }
-linux=$(abs "$1")/cli/dpx2raw
-shift
-builds=""
-for b in "$@"; do builds="$builds $(abs "$b")"; done
-export WINEPREFIX="${WINEPREFIX:-$(abs "$1")/wineprefix}"
+. "$here/tool_rows.sh"
+tool_rows "$@"
 export LC_ALL=C.UTF-8 SHELL=/bin/sh
 # Wine's server opens the files its programs name: one still running from
 # an earlier script, outside this namespace, would not see the mounts. Wait

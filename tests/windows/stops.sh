@@ -10,15 +10,9 @@
 # tests/windows/stop_run.c (built beside each tool) starts and stops runs.
 #   stops.sh LINUX_BUILD WIN_BUILD [WIN_BUILD...]
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 LINUX_BUILD WIN_BUILD [WIN_BUILD...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../cmake/wine-run.sh"
-abs() { (cd "$1" && pwd); }
-linux=$(abs "$1")/cli/dpx2raw
-shift
-builds=""
-for b in "$@"; do builds="$builds $(abs "$b")"; done
-export WINEPREFIX="${WINEPREFIX:-$(abs "$1")/wineprefix}"
+. "$here/tool_rows.sh"
+tool_rows "$@"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

@@ -5,15 +5,9 @@
 # output as it was given.
 #   utf8_names.sh LINUX_BUILD WIN_BUILD [WIN_BUILD...]
 set -eu
-[ $# -ge 2 ] || { echo "usage: $0 LINUX_BUILD WIN_BUILD [WIN_BUILD...]" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
-wine_run="$here/../../cmake/wine-run.sh"
-abs() { (cd "$1" && pwd); }
-linux=$(abs "$1")/cli/dpx2raw
-shift
-builds=""
-for b in "$@"; do builds="$builds $(abs "$b")"; done
-export WINEPREFIX="${WINEPREFIX:-$(abs "$1")/wineprefix}"
+. "$here/tool_rows.sh"
+tool_rows "$@"
 # Wine reads the command line in the Unix locale's encoding.
 export LC_ALL=C.UTF-8
 work=$(mktemp -d)
