@@ -95,13 +95,35 @@ std::string md5_hex(const Md5Digest& digest) {
     return hex;
 }
 
+namespace {
+
+// No line of a list comes near this: a file with a longer one is not a
+// list, and is not read into memory whole to find that out.
+constexpr size_t line_limit = 4096;
+
+// The next line without its newline; false at the end, or at a line past
+// the limit (`too_long` then says which).
+bool next_line(std::istream& in, std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+        if (c == '\n') return true;
+        if (line.size() == line_limit) return !(too_long = true);
+        line += char(c);
+    }
+    return !line.empty();
+}
+
+}  // namespace
+
 std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::string& error) {
     static constexpr std::string_view start[] = {"#format: frame checksums", "#version: 2",
                                                  "#hash: MD5"};
     std::vector<FrameMd5Entry> entries;
     std::string line;
     size_t n = 0;
-    for (; std::getline(in, line); ++n) {
+    bool too_long = false;
+    for (; next_line(in, line, too_long); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (n < std::size(start)) {
             if (line == start[n]) continue;
@@ -116,6 +138,11 @@ std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::s
             return std::nullopt;
         }
         entries.push_back(std::move(e));
+    }
+    if (too_long) {
+        error = "line " + std::to_string(n + 1) + " is longer than " + std::to_string(line_limit) +
+                " bytes";
+        return std::nullopt;
     }
     if (in.bad()) {
         error = "it cannot be read";

@@ -153,6 +153,24 @@ TEST(FrameMd5, TheReaderRefusesWhatIsNotFramemd5) {
     }
 }
 
+// Bytes without end and without a newline, as a huge file that is no list.
+struct Endless : std::streambuf {
+    char bytes[4096];
+    int underflow() override {
+        std::memset(bytes, 'x', sizeof bytes);
+        setg(bytes, bytes, bytes + sizeof bytes);
+        return 'x';
+    }
+};
+
+TEST(FrameMd5, TheReaderReadsNoLineWhole) {
+    Endless endless;
+    std::istream in(&endless);
+    std::string error;
+    EXPECT_FALSE(dpxcli::read_framemd5(in, error));
+    EXPECT_EQ(error, "line 1 is longer than 4096 bytes");
+}
+
 // The bytes of a file, read as FrameWalk reads a file.
 FrameWalk walk_over(const std::string& bytes, uint64_t start, bool y4m) {
     return FrameWalk(
