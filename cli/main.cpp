@@ -347,6 +347,12 @@ int run(int argc, char** argv) {
     // /data/reel (Git Bash, WSL, a script written for both) is a path.
     // Set before the subcommands, which take it from here.
     app.allow_windows_style_options(false);
+    // A parse error's message can quote an argument, a name among them:
+    // shown the way every name the tool prints is.
+    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+        const std::string what = e.what();
+        return dpxcli::shown_name(what) + CLI::FailureMessage::simple(a, e).substr(what.size());
+    });
     app.require_subcommand(1);
     app.footer(exit_codes);
     // What the nodes of a cluster compare before they share a reel.

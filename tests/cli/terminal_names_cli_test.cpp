@@ -167,6 +167,14 @@ TEST_P(TerminalNames, Refusals) {
     }
 }
 
+// The parser's own messages quote what it refused.
+TEST_P(TerminalNames, AnArgumentTheParserRefuses) {
+    const std::string option = "--bogus" + GetParam().raw;
+    const Outcome r = sh("{} convert " + q(folder) + " -o " + q(output) + " " + q(option));
+    EXPECT_EQ(r.code, 2) << r.err;
+    expect_shown(r, {option});
+}
+
 TEST_P(TerminalNames, ResumeCutsAndCounts) {
     ASSERT_EQ(sh("{} convert " + q(folder) + " -q -o " + q(output)).code, 0);
     fs::resize_file(output, 192 + 100);  // one 16 x 8 I420 frame and part of the next
