@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <numeric>
+#include <string>
+
+#include "y4m.h"
 
 namespace dpxcli {
 
@@ -24,14 +27,6 @@ bool near(double value, double target, double tolerance) {
 FrameRate reduced(uint64_t num, uint64_t den) {
     const uint64_t g = std::gcd(num, den);
     return FrameRate{num / g, den / g};
-}
-
-std::optional<uint64_t> whole_number(std::string_view s) {
-    if (s.empty() || s.size() > 18 || s.find_first_not_of("0123456789") != std::string_view::npos)
-        return std::nullopt;
-    uint64_t n = 0;
-    for (char c : s) n = n * 10 + uint64_t(c - '0');
-    return n;
 }
 
 std::string rate_text(const std::optional<FrameRate>& rate) {
@@ -70,12 +65,11 @@ const char* rate_source_text(RateSource source) {
 }
 
 std::optional<FrameRate> parse_rate(std::string_view text) {
-    const size_t slash = text.find('/');
-    const auto num = whole_number(text.substr(0, slash));
-    const auto den = slash == std::string_view::npos ? std::optional<uint64_t>(1)
-                                                     : whole_number(text.substr(slash + 1));
-    if (!num || !den || *num == 0 || *den == 0) return std::nullopt;
-    return reduced(*num, *den);
+    // The Y4M header's reading of the forms, already in lowest terms.
+    const auto rate = y4m_rate(text);
+    if (!rate) return std::nullopt;
+    const size_t colon = rate->find(':');
+    return FrameRate{std::stoull(rate->substr(0, colon)), std::stoull(rate->substr(colon + 1))};
 }
 
 std::optional<FrameRate> rate_of(float fps) {
