@@ -8,8 +8,10 @@
 #include "convert_frame.h"
 #include "convert_options.h"
 #include "frame_memory.h"
+#include "frame_rate.h"
 #include "info.h"
 #include "layout.h"
+#include "video_fields.h"
 #include "y4m.h"
 
 namespace dpxcli {
@@ -99,6 +101,13 @@ std::vector<Chunk> split_chunks(const std::vector<int64_t>& numbers, uint64_t ch
     return chunks;
 }
 
+// The rate convert writes into the stream header: --fps, else the first
+// frame's header rate, else 24.
+FrameRate run_rate(const PlanOptions& o, const fs::path& first) {
+    const auto option = o.fps_given ? parse_rate(o.fps) : std::nullopt;
+    return choose_rate(option, option ? std::nullopt : read_video_fields(first)).rate;
+}
+
 ChunkPlan plan_chunks(const PlanOptions& o) {
     ChunkPlan p;
     Sequence seq = expand_inputs(o.inputs, o.sequence, o.range);
@@ -120,8 +129,10 @@ ChunkPlan plan_chunks(const PlanOptions& o) {
     p.frames = numbers.size();
     p.chunk = o.chunk ? o.chunk : p.frames;
     p.frame_bytes = dpx2raw::frame_bytes(uint32_t(size.first), uint32_t(size.second), layout.value);
-    const uint64_t head =
-        o.y4m ? y4m_header(size.first, size.second, o.fps, layout.value).size() : 0;
+    const uint64_t head = o.y4m ? y4m_header(size.first, size.second,
+                                             run_rate(o, seq.frames.front()).text(), layout.value)
+                                      .size()
+                                : 0;
     const uint64_t cost = p.frame_bytes + (o.y4m ? y4m_frame_mark.size() : 0);
     if (__builtin_mul_overflow(cost, p.frames, &p.bytes) ||
         __builtin_add_overflow(p.bytes, head, &p.bytes))

@@ -26,7 +26,8 @@ struct PlanOptions {
     bool crop = false;
     std::string format = "yuv420";
     bool y4m = false;
-    std::string fps = "24";
+    std::string fps;         // --fps, as convert takes it
+    bool fps_given = false;  // else the first frame's header rate, as convert takes it
     bool any_dpx = false;
     uint64_t chunk = 0;  // frames a chunk; 0: one chunk of everything
     bool json = false;

@@ -212,8 +212,9 @@ struct PlanCommand {
             ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
             ->default_str("yuv420");
         app->add_flag("--y4m", o.y4m, "count a YUV4MPEG2 stream: its header and FRAME marks");
-        app->add_option("--fps", o.fps, "the Y4M frame rate, as convert takes it")
-            ->default_str("24")
+        app->add_option("--fps", o.fps,
+                        "the Y4M frame rate, as convert takes it (default: the first frame's "
+                        "header rate, else 24)")
             ->check(fps_check);
         start = app->add_option("--start", start_text, "first frame number of a pattern")
                     ->check(start_check);
@@ -232,6 +233,7 @@ struct PlanCommand {
         o.height = size->second;
         if (*start) o.sequence.start = std::stoll(start_text);
         if (!range_text.empty()) o.range = parse_range(range_text);
+        o.fps_given = app->get_option("--fps")->count() > 0;
 #if defined(_WIN32)
         o.inputs = dpxcli::expand_wildcards(o.inputs);
 #endif

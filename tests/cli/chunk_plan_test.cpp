@@ -273,7 +273,11 @@ std::vector<Case> sizes() {
                     {1007, 1007, 1, mark + i420}}},
         {.what = "a Y4M header carries the rate it is given",
          .inputs = {"reel"},
-         .options = with(y4m, with(format("yuv444"), [](PlanOptions& o) { o.fps = "30000/1001"; })),
+         .options = with(y4m, with(format("yuv444"),
+                                   [](PlanOptions& o) {
+                                       o.fps = "30000/1001";
+                                       o.fps_given = true;
+                                   })),
          .frames = 7,
          .chunk = 7,
          .frame_bytes = full,

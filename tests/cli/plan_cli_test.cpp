@@ -26,13 +26,15 @@ protected:
     PlanCli() : ShellFolder("plan") {}
     void fill() override {
         // s: 7 frames of 70 x 50, numbered 0 to 6; g: the same with 2 and 5 missing;
-        // t: 3 frames of another size.
+        // t: 3 frames of another size; n: see below.
         ASSERT_EQ(sh("{} sample s -q --frames 7 --size 70x50").code, 0);
         ASSERT_EQ(sh("{} sample g -q --frames 7 --size 70x50 && rm g/" + frame_name(2) + " g/" +
                      frame_name(5))
                       .code,
                   0);
         ASSERT_EQ(sh("{} sample t -q --frames 3 --size 40x30").code, 0);
+        // n: s's frames with an NTSC rate in their headers.
+        ASSERT_EQ(sh("{} sample n -q --frames 7 --size 70x50 --fps 30000/1001").code, 0);
         fs::create_directories(dir / "empty");
     }
     uintmax_t size_of(const std::string& name) const { return fs::file_size(dir / name); }
@@ -73,6 +75,8 @@ const Join joins[] = {
      2,
      {"0-1", "3-4", "6-6"}},
     {"a Y4M stream of I420", "s", "--y4m", "", 3, by3, true},
+    // The stream header's F field is the reel's own rate, as convert writes it.
+    {"a Y4M stream at the rate of the reel's headers", "n", "--y4m", "", 3, by3, true},
     {"a Y4M stream of 4:4:4 at 30000/1001",
      "s",
      "--y4m -f yuv444 --fps 30000/1001",
