@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <system_error>
+#include <string>
 
 #include "dpx/dpx_fields.h"
+#include "info.h"
 
 namespace dpxcli {
 
@@ -73,16 +73,10 @@ VideoFields video_fields(const uint8_t* header, size_t bytes, bool big_endian) {
 }
 
 std::optional<VideoFields> read_video_fields(const std::filesystem::path& file) {
-    // Opening a FIFO would wait for a writer.
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    uint8_t b[field::header_bytes];
-    if (!in.read(reinterpret_cast<char*>(b), sizeof b) && in.gcount() <= 0) return std::nullopt;
-    const auto got = size_t(in.gcount());
-    if (got < 4 || (std::memcmp(b, "SDPX", 4) != 0 && std::memcmp(b, "XPDS", 4) != 0))
-        return std::nullopt;
-    return video_fields(b, got, b[0] == 'S');
+    // The header as info reads it, in one bounded request.
+    std::string error;
+    const auto h = read_dpx_header(file, error);
+    return h ? std::optional<VideoFields>(h->video) : std::nullopt;
 }
 
 const char* transfer_name(uint8_t code) {

@@ -1,7 +1,7 @@
 #pragma once
 // The header fields that decide what a user does with a reel next: its frame
 // rate, its time code, and how its code values relate to light (transfer
-// characteristic and colorimetric specification of image element 1). The
+// characteristic and colorimetric code of image element 1). The
 // library reads none of them; the tool shows them and tags its outputs.
 
 #include <cstddef>
