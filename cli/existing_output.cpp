@@ -9,10 +9,6 @@ namespace dpxcli {
 
 namespace {
 
-// A stream header is one short line; a file with no newline this far in
-// has no header a run can read, let alone continue.
-constexpr uintmax_t header_limit = 4096;
-
 // Each word of a header line, its rate field ("F25:1") swapped for `rate`.
 std::string with_rate(std::string_view line, std::string_view rate) {
     std::string out;
@@ -48,7 +44,7 @@ std::string check_existing_output(const Output& target, const std::string& name,
                                   const std::string& y4m_head, uintmax_t& header_bytes) {
     header_bytes = 0;
     if (size == 0) return {};
-    std::string start(size_t(std::min(size, header_limit)), '\0');
+    std::string start(size_t(std::min<uintmax_t>(size, y4m_header_limit)), '\0');
     if (!target.read(0, start.data(), start.size())) return "cannot read the start of " + name;
     const std::string_view head(start);
     const bool magic = head.starts_with(y4m_magic);
@@ -59,9 +55,9 @@ std::string check_existing_output(const Output& target, const std::string& name,
     // A file shorter than the magic that begins like it is a header cut short.
     if (!magic && !(size < y4m_magic.size() && y4m_magic.starts_with(head)))
         return name + " is not a Y4M stream: it does not start with " + std::string(y4m_magic);
-    const size_t end = head.find('\n');
-    if (!magic || end == std::string_view::npos)
-        return "the Y4M header of " + name + " is incomplete";
+    const auto length = y4m_header_length(head);
+    if (!magic || !length) return "the Y4M header of " + name + " is incomplete";
+    const size_t end = *length - 1;
     const std::string_view ours(y4m_head.data(), y4m_head.size() - 1);
     if (!same_y4m_header(head.substr(0, end), ours)) {
         const std::string rate = rate_alone_differs(head.substr(0, end), ours);

@@ -28,10 +28,9 @@ std::set<std::string> run_outputs(const ConvertPlan& plan) {
 // Where the frames of a stream start: after its header line.
 uint64_t first_frame_offset(const Output& output, uint64_t length, bool y4m) {
     if (!y4m) return 0;
-    std::string head(size_t(std::min<uint64_t>(length, 4096)), '\0');
+    std::string head(size_t(std::min<uint64_t>(length, y4m_header_limit)), '\0');
     if (!output.read(0, head.data(), head.size())) return length;
-    const size_t newline = head.find('\n');
-    return newline == std::string::npos ? length : newline + 1;
+    return y4m_header_length(head).value_or(length);
 }
 
 }  // namespace

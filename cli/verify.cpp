@@ -38,11 +38,10 @@ struct Verdict {
 
 // Where a stream's frames start: after its header line; 0 for raw frames.
 std::optional<uint64_t> frames_start(std::FILE* f, uint64_t length) {
-    std::string head(size_t(std::min<uint64_t>(length, 4096)), '\0');
+    std::string head(size_t(std::min<uint64_t>(length, y4m_header_limit)), '\0');
     if (!read_at(f, 0, head.data(), head.size())) return std::nullopt;
     if (head.compare(0, y4m_magic.size(), y4m_magic) != 0) return 0;
-    const size_t newline = head.find('\n');
-    return newline == std::string::npos ? length : newline + 1;
+    return y4m_header_length(head).value_or(length);
 }
 
 Verdict walk_frames(FrameWalk& walk, const std::vector<FrameMd5Entry>& entries, bool& failed) {

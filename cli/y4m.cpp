@@ -46,6 +46,11 @@ std::vector<std::string> normal_fields(std::string_view line) {
 
 }  // namespace
 
+std::optional<size_t> y4m_header_length(std::string_view start) {
+    const size_t newline = start.substr(0, y4m_header_limit).find('\n');
+    return newline == std::string_view::npos ? std::nullopt : std::optional<size_t>(newline + 1);
+}
+
 std::optional<std::string> y4m_rate(std::string_view rate, char separator) {
     const size_t at = rate.find(separator);
     const auto n = whole_number(rate.substr(0, at));

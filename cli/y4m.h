@@ -2,6 +2,7 @@
 // The YUV4MPEG2 framing the tool wraps around its frames: one stream header,
 // then each frame's bytes behind a frame mark.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,14 @@ namespace dpxcli {
 constexpr std::string_view y4m_magic = "YUV4MPEG2";
 // Before every frame of a stream.
 constexpr std::string_view y4m_frame_mark = "FRAME\n";
+// The most a stream header line takes: a file with no newline this far in
+// has no header a reader can use.
+constexpr size_t y4m_header_limit = 4096;
+
+// The length of the header line that `start` (a file's first bytes, up to
+// y4m_header_limit of them) begins with, its newline included; nullopt when
+// no newline ends it there.
+std::optional<size_t> y4m_header_length(std::string_view start);
 
 // A rate ("25", "0025", "50/2", "24000/1001"; `separator` ':' reads a
 // header's "50:2") as N:D in lowest terms, as a header writes it; nullopt
