@@ -62,15 +62,17 @@ windows:
 	cmake --build $(WIN32_BUILD) -j $(JOBS)
 
 # Under Wine: each build's own tests, then the host's case table compared
-# byte for byte across Linux, x86-64 and i686.
+# byte for byte across Linux, x86-64 and i686. Each suite runs with one
+# Wine server held up for all of it (output_end.sh holds its own).
+HELD := sh tests/windows/held_server.sh
 test-windows: windows build
-	ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS)
-	sh tests/windows/compare_platforms.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
-	sh tests/windows/utf8_names.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	$(HELD) ctest --test-dir $(WIN64_BUILD) --output-on-failure -j $(JOBS)
+	$(HELD) ctest --test-dir $(WIN32_BUILD) --output-on-failure -j $(JOBS)
+	$(HELD) sh tests/windows/compare_platforms.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	$(HELD) sh tests/windows/utf8_names.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
 	sh tests/windows/output_end.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
-	sh tests/windows/arguments.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
-	sh tests/windows/stops.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	$(HELD) sh tests/windows/arguments.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	$(HELD) sh tests/windows/stops.sh $(BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
 
 # The DLLs' speed under Wine: each against the I/O floor built with the
 # same C runtime, and the i686 DLL against the x86-64 one, in one table.

@@ -11,19 +11,19 @@
 # skipped, saying so.
 #   output_end.sh LINUX_BUILD WIN_BUILD [WIN_BUILD...]
 set -eu
-if [ -z "${OUTPUT_END_NAMESPACE:-}" ] && [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
-  OUTPUT_END_NAMESPACE=1 exec unshare -m sh "$0" "$@"
-fi
 here=$(cd "$(dirname "$0")" && pwd)
+# Wine's server opens the files its programs name, so the one these rows
+# hold up is started inside the namespace, where it sees the mounts.
+if [ -z "${OUTPUT_END_NAMESPACE:-}" ]; then
+  [ $# -ge 2 ] && export WINEPREFIX="${WINEPREFIX:-$(cd "$2" && pwd)/wineprefix}"
+  if [ "$(id -u)" = 0 ] && unshare -m true 2>/dev/null; then
+    OUTPUT_END_NAMESPACE=1 exec unshare -m sh "$here/held_server.sh" sh "$0" "$@"
+  fi
+  OUTPUT_END_NAMESPACE=0 exec sh "$here/held_server.sh" sh "$0" "$@"
+fi
 . "$here/tool_rows.sh"
 tool_rows "$@"
 export LC_ALL=C.UTF-8 SHELL=/bin/sh
-# Wine's server opens the files its programs name: one still running from
-# an earlier script, outside this namespace, would not see the mounts. Wait
-# for it to end, so the first program here starts one inside.
-if [ -n "${OUTPUT_END_NAMESPACE:-}" ]; then
-  timeout 60 wineserver -w 2>/dev/null || true
-fi
 work=$(mktemp -d)
 trap 'cd /; umount "$work/full" 2>/dev/null || true; rm -rf "$work"' EXIT
 cd "$work"
@@ -92,7 +92,7 @@ fi
 
 # -- a full volume: whole frames, status 7, Linux's exit code --------------------
 mkdir full
-if [ -n "${OUTPUT_END_NAMESPACE:-}" ] && mount -t tmpfs -o size=2m tmpfs full; then
+if [ "$OUTPUT_END_NAMESPACE" = 1 ] && mount -t tmpfs -o size=2m tmpfs full; then
   run lx-file /dev/null "$linux" convert seq -q -o full/out.yuv
   lx_rc=$(cat lx-file.rc)
   [ "$lx_rc" != 0 ] && whole_frames full/out.yuv || say_fail "Linux: a full volume does not end as it should"
@@ -122,7 +122,7 @@ fi
 
 # -- a full temporary folder: straight into the output, or named -----------------
 temp="$WINEPREFIX/drive_c/users/$(id -un)/Temp"
-if [ -n "${OUTPUT_END_NAMESPACE:-}" ] && [ -d "$temp" ]; then
+if [ "$OUTPUT_END_NAMESPACE" = 1 ] && [ -d "$temp" ]; then
   for build in $builds; do
     exe="$build/cli/dpx2raw.exe"
     # size: none left, or room for one frame, taken mid-run
