@@ -6,9 +6,6 @@
 set -eu
 export WINEPREFIX="${WINEPREFIX:-$1}"
 shift
-export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko install prompts, no menu entries, no window.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
-unset DISPLAY WAYLAND_DISPLAY
-[ -f "$WINEPREFIX/.dpx2raw-ready" ] || sh "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX"
+. "$(dirname "$0")/wine-prefix.sh"
+wine_prefix
 exec wine "$@"

@@ -12,13 +12,14 @@ set -eu
 : "${WINEPREFIX:?held_server.sh: set WINEPREFIX}"
 export WINEPREFIX
 here=$(cd "$(dirname "$0")" && pwd)
-sh "$here/../../cmake/wine-prefix.sh" "$WINEPREFIX"
+. "$here/../../cmake/wine-prefix.sh"
+wine_prefix
 timeout 60 wineserver -w 2>/dev/null || true
 wineserver -p 2>/dev/null || true
 # The first program starts Wine's own services, which live as long as the
 # server and keep that program's standard streams open: a program of the
 # command's own would hold ctest, or a pipe, open until the end.
-sh "$here/../../cmake/wine-run.sh" "$WINEPREFIX" cmd /c exit < /dev/null > /dev/null 2>&1 || true
+wine cmd /c exit < /dev/null > /dev/null 2>&1 || true
 set +e
 "$@"
 rc=$?
