@@ -103,13 +103,32 @@ const auto fps_check = CLI::Validator(
     },
     "N[/D]");
 
-// `dpx2raw convert`: its options as the command line gives them, then as
-// the run takes them.
-struct ConvertCommand {
-    dpxcli::ConvertOptions o;
+// What convert and plan both read from their texts once CLI11 has checked
+// them: the size, the first number of a pattern, the range, whether --fps
+// was given, and on Windows the inputs' wildcards.
+struct SelectionTexts {
     std::string size_text, range_text, start_text;
     CLI::App* app = nullptr;
     CLI::Option* start = nullptr;
+
+    template <class Options>
+    void read_selection(Options& o) const {
+        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
+        o.width = size->first;
+        o.height = size->second;
+        if (*start) o.sequence.start = std::stoll(start_text);
+        if (!range_text.empty()) o.range = parse_range(range_text);
+        o.fps_given = app->get_option("--fps")->count() > 0;
+#if defined(_WIN32)
+        o.inputs = dpxcli::expand_wildcards(o.inputs);
+#endif
+    }
+};
+
+// `dpx2raw convert`: its options as the command line gives them, then as
+// the run takes them.
+struct ConvertCommand : SelectionTexts {
+    dpxcli::ConvertOptions o;
 
     void add_to(CLI::App& parent) {
         app = parent.add_subcommand("convert", "convert DPX frames into one raw video file");
@@ -174,26 +193,15 @@ struct ConvertCommand {
     }
 
     int run() {
-        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
-        o.width = size->first;
-        o.height = size->second;
-        if (*start) o.sequence.start = std::stoll(start_text);
-        if (!range_text.empty()) o.range = parse_range(range_text);
-        o.fps_given = app->get_option("--fps")->count() > 0;
-#if defined(_WIN32)
-        o.inputs = dpxcli::expand_wildcards(o.inputs);
-#endif
+        read_selection(o);
         return dpxcli::run_convert(o);
     }
 };
 
 // `dpx2raw plan`: the chunks of a selection, with the size and layout
 // options convert takes, so their bytes are what convert writes.
-struct PlanCommand {
+struct PlanCommand : SelectionTexts {
     dpxcli::PlanOptions o;
-    std::string size_text, range_text, start_text;
-    CLI::App* app = nullptr;
-    CLI::Option* start = nullptr;
 
     void add_to(CLI::App& parent) {
         app = parent.add_subcommand("plan",
@@ -228,15 +236,7 @@ struct PlanCommand {
     }
 
     int run() {
-        const auto size = parse_size(size_text.empty() ? "0x0" : size_text);
-        o.width = size->first;
-        o.height = size->second;
-        if (*start) o.sequence.start = std::stoll(start_text);
-        if (!range_text.empty()) o.range = parse_range(range_text);
-        o.fps_given = app->get_option("--fps")->count() > 0;
-#if defined(_WIN32)
-        o.inputs = dpxcli::expand_wildcards(o.inputs);
-#endif
+        read_selection(o);
         return dpxcli::run_plan_command(o);
     }
 };
