@@ -79,6 +79,9 @@ std::string FixityFile::open(const ConvertPlan& plan, const ConvertOptions& o, i
         code = exit_frame_failed;
         return "cannot open " + name_ + ": " + error;
     }
+    // A frame's line follows it out even after a stop, so the list keeps
+    // up with the output.
+    out_.finish_writes_when_stopped();
     FrameMd5Stream stream;
     stream.software = framemd5_software();
     stream.y4m = plan.y4m;

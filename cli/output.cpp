@@ -145,7 +145,8 @@ Output::Wrote Output::write(const uint8_t* data, size_t n) {
     // here, between the pieces of a write a pipe takes in part.
     const int fd = fileno(file_.file);
     while (n > 0) {
-        if (stop_signal()) return Wrote::interrupted;
+        // A regular file takes the rest at once; a stalled pipe may never.
+        if (stop_signal() && !(finish_when_stopped_ && length() >= 0)) return Wrote::interrupted;
         const ssize_t k = ::write(fd, data, n);
         if (k < 0 && errno == EINTR) continue;
         if (k < 0 && reader_went_away(unsigned(errno))) return Wrote::reader_gone;

@@ -51,6 +51,11 @@ public:
     enum class Wrote { whole, short_write, reader_gone, interrupted };
     Wrote write(const uint8_t* data, size_t n);
 
+    // From now on a stop signal cuts no write to a regular file short: for
+    // a file that tells what went out to the others, whose last word must
+    // go out whole.
+    void finish_writes_when_stopped() { finish_when_stopped_ = true; }
+
     // The bytes write() has got out so far, whole frames or not.
     uint64_t bytes_out() const { return bytes_out_; }
 
@@ -74,6 +79,7 @@ private:
     OutputMode mode_ = OutputMode::create_new;
     bool owned_ = false;
     bool reserved_ = false;
+    bool finish_when_stopped_ = false;
     // A write went out whole since the file last held nothing: a file the
     // run created is removed on closing unless this holds.
     bool used_ = false;

@@ -19,8 +19,10 @@
 #include "shell_folder.h"
 #include "spawn_util.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -350,5 +352,63 @@ INSTANTIATE_TEST_SUITE_P(Cli, IntoAFile, ::testing::ValuesIn(file_cases),
                          [](const ::testing::TestParamInfo<FileCase>& p) {
                              return std::string(p.param.name);
                          });
+
+// The lines of a framemd5 list, its header comments apart.
+std::vector<std::string> list_lines(const fs::path& list) {
+    std::vector<std::string> lines;
+    std::ifstream f(list);
+    for (std::string line; std::getline(f, line);)
+        if (!line.starts_with("#")) lines.push_back(line);
+    return lines;
+}
+
+// Runs with --framemd5 and many workers, each stopped once its output has
+// grown to another frame: whatever the writer is doing then (a frame, its
+// list line, the next frame's wait), the run ends as stopped, its list
+// naming the very frames the output holds, those of an undisturbed run.
+TEST_F(Signals, AStopKeepsTheFramemd5ListInStepWithTheOutput) {
+    constexpr int frames = 200, runs = 30;
+    constexpr uint64_t frame = 256 * 144 * 3 / 2;
+    ASSERT_EQ(sh("{} sample s -q --frames 200 --size 256x144").code, 0);
+    ASSERT_EQ(sh("{} convert s -q -o whole.raw --framemd5 whole.md5").code, 0);
+    const auto whole_list = list_lines(dir / "whole.md5");
+    ASSERT_EQ(whole_list.size(), size_t(frames));
+    const fs::path out = dir / "cut.raw", list = dir / "cut.md5";
+    const std::string err = err_file(), stdout_file = (dir / "out.txt").string();
+    int stopped = 0;
+    for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        fs::remove(out);
+        fs::remove(list);
+        const pid_t pid = spawn_tool({"convert", (dir / "s").string(), "-q", "-j", "8", "-o",
+                                      out.string(), "--framemd5", list.string()},
+                                     [&] { clitest::to_files(stdout_file, err); });
+        const uint64_t at = frame * uint64_t(1 + run * 37 % (frames - 10));
+        std::error_code ec;
+        poll_until([&] { return fs::file_size(out, ec) >= at && !ec; }, 30s);
+        kill(pid, SIGTERM);
+        int status = 0;
+        ASSERT_TRUE(wait_for(pid, 30s, status));
+        const int code = code_of(status);
+        const uint64_t size = fs::exists(out) ? fs::file_size(out) : 0;
+        ASSERT_EQ(size % frame, 0u) << "whole frames only";
+        const size_t kept = size_t(size / frame);
+        if (code == 0) {
+            EXPECT_EQ(kept, size_t(frames));
+        } else {
+            ++stopped;
+            EXPECT_EQ(code, 128 + SIGTERM) << text_of(err);
+            EXPECT_TRUE(has(text_of(err), "dpx2raw convert: interrupted (SIGTERM) after " +
+                                              std::to_string(kept) + " of "))
+                << text_of(err);
+        }
+        EXPECT_EQ(fs::exists(list), kept > 0) << text_of(err);
+        const auto lines = list_lines(list);
+        ASSERT_EQ(lines.size(), kept) << text_of(err);
+        EXPECT_TRUE(std::equal(lines.begin(), lines.end(), whole_list.begin()))
+            << "the list names other frames than the output holds";
+    }
+    EXPECT_GT(stopped, 0) << "no run was stopped before its end";
+}
 
 }  // namespace
