@@ -64,6 +64,8 @@ std::string FixityFile::open(const ConvertPlan& plan, const ConvertOptions& o, i
                    " is a symbolic link, which --append and --resume do not follow: name the file "
                    "it points to";
         case OutputOpen::terminal: return "refusing to write --framemd5 to the terminal " + name_;
+        case OutputOpen::busy:
+            return "another run is writing the --framemd5 file " + name_ + ": let it end first";
         default: code = exit_frame_failed; return "cannot open " + name_ + ": " + error;
     }
     FileId id, other;

@@ -16,6 +16,7 @@
 #endif
 
 #include "file_id.h"
+#include "output_hold.h"
 #include "stop_signals.h"
 
 namespace dpxcli {
@@ -183,7 +184,17 @@ OutputOpen open_output_file(const std::string& path, OutputMode mode, OutputFile
     else
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 #endif
-    return adopt(fd, out, error);
+    const OutputOpen got = adopt(fd, out, error);
+    if (got != OutputOpen::opened || out.held) return got;
+    const Hold hold = hold_file(out.file);
+    if (hold == Hold::busy) {
+        // Even a file this open made: the run that holds it took it since.
+        std::fclose(out.file);
+        out = OutputFile{};
+        return OutputOpen::busy;
+    }
+    out.holds = hold == Hold::held;
+    return got;
 }
 
 OutputOpen reopen_for_writing(const std::string& path, OutputMode mode, OutputFile& out,
@@ -237,6 +248,7 @@ bool is_terminal(std::FILE* file) {
 void close_output_file(const std::string& path, OutputFile& f, bool remove_if_empty) {
     if (!f.file) return;
     const bool remove = remove_if_empty && f.created;
+    if (f.holds) let_go_of_file(f.file);
 #if defined(_WIN32)
     struct _stat64 st;
     const bool empty = remove && _fstat64(_fileno(f.file), &st) == 0 && st.st_size == 0;

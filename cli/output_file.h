@@ -7,14 +7,15 @@
 // waits: a FIFO or device is held only to know which it is, and opened for
 // writing when the run starts (reopen_for_writing). A terminal is never
 // written to, and a file the run created but left empty is removed when it
-// closes.
+// closes. A regular file is held for the run from its open to its close
+// (output_hold.h), whatever the mode: one another run holds is refused.
 
 #include <cstdio>
 #include <string>
 
 namespace dpxcli {
 
-enum class OutputOpen { opened, exists, link, directory, terminal, interrupted, failed };
+enum class OutputOpen { opened, exists, link, directory, terminal, busy, interrupted, failed };
 
 // What the run may find at a name.
 enum class OutputMode {
@@ -27,11 +28,13 @@ struct OutputFile {
     std::FILE* file = nullptr;  // appending, close-on-exec; readable where allowed
     bool created = false;       // this open made it
     bool held = false;          // a FIFO or device, not yet open for writing
+    bool holds = false;         // this open holds the file for the run
 };
 
 // Opens `path` in `mode`. `exists` is a name that is there already where
 // only a new file will do (however late it appeared), `link` a link where
-// none may be, `directory` a folder. `error` says why for `failed`.
+// none may be, `directory` a folder, `busy` a file another run holds (and
+// writes). `error` says why for `failed`.
 OutputOpen open_output_file(const std::string& path, OutputMode mode, OutputFile& out,
                             std::string& error);
 

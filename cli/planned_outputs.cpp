@@ -56,6 +56,9 @@ std::string open_one(const std::string& name, OutputMode mode, const FileIds& in
         case OutputOpen::terminal:
             return "refusing to write raw video to the terminal " + name +
                    ": name a file, or pipe -o - into a program";
+        case OutputOpen::busy:
+            return "another run is writing the output " + name +
+                   ": let it end first, or name another output";
         case OutputOpen::interrupted:
         case OutputOpen::failed: break;
     }

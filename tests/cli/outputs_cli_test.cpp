@@ -1,5 +1,6 @@
 // The tool's outputs under a user's mistakes, a row per case: two runs on
 // one new name leave one winner and one refusal whatever the timing; a
+// file a run is writing is refused to a second run in every mode; a
 // terminal is never written to; an empty name is a usage error; and a run
 // leaves no new file that got no frame.
 
@@ -193,6 +194,102 @@ TEST_F(Outputs, TwoRunsOnOneNewNameLeaveOneWinnerAndOneRefusal) {
             EXPECT_TRUE(has(said, std::string(c.written) + " exists; use -y/--overwrite")) << said;
             EXPECT_TRUE(read_bytes(dir / c.written) == whole) << "frames of two runs mixed";
         }
+    }
+}
+
+// A run holds each file it writes until it ends, whatever its mode: a
+// second run on one of them, with -y, --append or --resume, is refused
+// before it reads or writes a byte, and the first run's output is whole.
+// The first run is frozen once its output holds a frame of this run, so
+// the second comes while it writes.
+TEST_F(Outputs, ASecondRunOnAFileARunIsWritingIsRefused) {
+    constexpr uintmax_t frame = 320 * 180 * 3 / 2;
+    ASSERT_EQ(sh("{} sample r -q --frames 60 --size 320x180").code, 0);
+    ASSERT_EQ(sh("{} convert r -q -o whole.yuv").code, 0);
+    const Bytes whole = read_bytes(dir / "whole.yuv");
+    const std::string output = "another run is writing the output ";
+    const struct {
+        const char* what;
+        std::string prepare;  // shell commands before the first run
+        std::vector<std::string> first, second;
+        uintmax_t grown;   // bytes the first run's output holds once it writes
+        std::string says;  // the second run's refusal
+    } cases[] = {
+        {"a new output, then --resume",
+         "true",
+         {"-o", "o.yuv"},
+         {"--resume", "-o", "o.yuv"},
+         frame,
+         output},
+        {"--resume, then --resume",
+         "{} convert r -q --frames 0-1 -o o.yuv",
+         {"--resume", "-o", "o.yuv"},
+         {"--resume", "-o", "o.yuv"},
+         3 * frame,
+         output},
+        {"--append, then -y",
+         ": > o.yuv",
+         {"--append", "-o", "o.yuv"},
+         {"-y", "-o", "o.yuv"},
+         frame,
+         output},
+        {"-y, then --append",
+         "echo old > o.yuv",
+         {"-y", "-o", "o.yuv"},
+         {"--append", "-o", "o.yuv"},
+         frame,
+         output},
+        {"the --framemd5 list of a run, then -y",
+         "true",
+         {"-o", "o.yuv", "--framemd5", "l.md5"},
+         {"-y", "-o", "p.yuv", "--framemd5", "l.md5"},
+         frame,
+         "another run is writing the --framemd5 file "},
+    };
+    const auto args_of = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"convert", (dir / "r").string(), "-q", "-j", "1"};
+        for (const std::string& a : options)
+            args.push_back(a.find('.') != std::string::npos ? (dir / a).string() : a);
+        return args;
+    };
+    const fs::path out = dir / "o.yuv";
+    const std::string err = (dir / "err.txt").string(), err2 = (dir / "err2.txt").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int status = 0;
+        bool frozen = false;
+        pid_t first = 0;
+        // A run may end before it is frozen; it is then run again.
+        for (int attempt = 0; attempt < 5 && !frozen; ++attempt) {
+            for (const char* f : {"o.yuv", "p.yuv", "l.md5"}) fs::remove(dir / f);
+            ASSERT_EQ(sh(c.prepare).code, 0);
+            first = spawn_tool(args_of(c.first), [&] { clitest::to_files("/dev/null", err); });
+            std::error_code ec;
+            poll_until([&] { return fs::file_size(out, ec) >= c.grown && !ec; }, 30s);
+            kill(first, SIGSTOP);
+            ASSERT_EQ(waitpid(first, &status, WUNTRACED), first);
+            frozen = WIFSTOPPED(status);
+        }
+        ASSERT_TRUE(frozen) << "every first run ended before it could be frozen";
+        const Bytes before = read_bytes(out);
+        const pid_t second =
+            spawn_tool(args_of(c.second), [&] { clitest::to_files("/dev/null", err2); });
+        ASSERT_TRUE(wait_for(second, 60s, status));
+        EXPECT_EQ(code_of(status), 2) << text_of(err2);
+        const std::string named =
+            c.says == output ? (dir / "o.yuv").string() : (dir / "l.md5").string();
+        EXPECT_TRUE(has(text_of(err2), c.says + named + ": let it end first")) << text_of(err2);
+        EXPECT_TRUE(read_bytes(out) == before) << "the second run changed the first's output";
+        EXPECT_FALSE(fs::exists(dir / "p.yuv"));
+        kill(first, SIGCONT);
+        ASSERT_TRUE(wait_for(first, 60s, status));
+        EXPECT_EQ(code_of(status), 0) << text_of(err);
+        EXPECT_TRUE(read_bytes(out) == whole) << "the first run's output is not whole";
+        // The hold ends with the run.
+        const pid_t again =
+            spawn_tool(args_of(c.second), [&] { clitest::to_files("/dev/null", err2); });
+        ASSERT_TRUE(wait_for(again, 60s, status));
+        EXPECT_FALSE(has(text_of(err2), "another run")) << text_of(err2);
     }
 }
 

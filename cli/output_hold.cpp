@@ -1,0 +1,96 @@
+#include "output_hold.h"
+
+#include <cerrno>
+#include <mutex>
+#include <unordered_set>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "file_id.h"
+
+namespace dpxcli {
+
+namespace {
+
+// The files this process holds: a second open of one of them (the list
+// named as the output) would otherwise find it busy.
+std::mutex held_mutex;
+std::unordered_set<FileId, FileIdHash> held_ids;
+
+bool is_regular(std::FILE* file) {
+#if defined(_WIN32)
+    struct _stat64 st;
+    return _fstat64(_fileno(file), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat st;
+    return fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode);
+#endif
+}
+
+#if defined(_WIN32)
+// The byte before the one the library locks for each call.
+OVERLAPPED hold_byte() {
+    OVERLAPPED at = {};
+    at.Offset = 0xFFFFFFFDu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    return at;
+}
+#endif
+
+// True when the lock is taken, false when another holds it; `none` when
+// the system has no such lock.
+bool lock(std::FILE* file, bool& none) {
+    none = false;
+#if defined(_WIN32)
+    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    OVERLAPPED at = hold_byte();
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+#elif defined(F_OFD_SETLK)
+    struct flock l {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    if (fcntl(fileno(file), F_OFD_SETLK, &l) == 0) return true;
+    none = errno != EAGAIN && errno != EACCES;
+    return false;
+#else
+    (void)file;
+    none = true;
+    return false;
+#endif
+}
+
+}  // namespace
+
+Hold hold_file(std::FILE* file) {
+    FileId id;
+    if (!is_regular(file) || !file_id_of(file, id)) return Hold::not_held;
+    const std::lock_guard<std::mutex> guard(held_mutex);
+    if (held_ids.count(id)) return Hold::not_held;
+    bool none = false;
+    if (!lock(file, none)) return none ? Hold::not_held : Hold::busy;
+    held_ids.insert(id);
+    return Hold::held;
+}
+
+void let_go_of_file(std::FILE* file) {
+    FileId id;
+    if (!file_id_of(file, id)) return;
+    const std::lock_guard<std::mutex> guard(held_mutex);
+    if (held_ids.erase(id) == 0) return;
+#if defined(_WIN32)
+    // Windows frees the locks of a closed handle only when it gets to it.
+    OVERLAPPED at = hold_byte();
+    UnlockFileEx(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))), 0, 1, 0, &at);
+#endif
+}
+
+}  // namespace dpxcli
