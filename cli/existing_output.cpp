@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "shell_quote.h"
 #include "y4m.h"
 
 namespace dpxcli {
@@ -38,7 +39,36 @@ std::string rate_alone_differs(std::string_view theirs, std::string_view ours) {
     return d == "1" ? n : n + "/" + d;
 }
 
+// 1st, 2nd, 3rd, 4th ... 11th, 12th, 13th ... 21st.
+std::string ordinal(uintmax_t n) {
+    const uintmax_t tens = n % 100, units = n % 10;
+    const char* end = tens >= 11 && tens <= 13 ? "th"
+                      : units == 1             ? "st"
+                      : units == 2             ? "nd"
+                      : units == 3             ? "rd"
+                                               : "th";
+    return std::to_string(n) + end;
+}
+
 }  // namespace
+
+std::string check_whole_frames(const std::string& name, uintmax_t size, uintmax_t header_bytes,
+                               uintmax_t frame_bytes, bool y4m) {
+    if (frame_bytes == 0 || size <= header_bytes) return {};
+    const uintmax_t whole = (size - header_bytes) / frame_bytes;
+    const uintmax_t part = (size - header_bytes) % frame_bytes;
+    if (part == 0) return {};
+    const std::string keep = std::to_string(header_bytes + whole * frame_bytes);
+    return name + " ends inside its " + ordinal(whole + 1) + " frame" +
+           (y4m ? "" : " of " + std::to_string(frame_bytes) + " bytes") + " (" +
+           std::to_string(whole) + " whole frames, then " + std::to_string(part) + " bytes of it)" +
+           (y4m ? "" : ", or holds frames of another size") +
+           ": --append adds frames only after whole ones. --resume, with a selection that "
+           "starts with the file's first frame, cuts that part and continues; or cut the file "
+           "back to its whole frames (truncate -s " +
+           keep + " " + shell_quote(name) + ") and --append again" +
+           (y4m ? "" : "; frames of another size go into a file of their own, joined with cat");
+}
 
 std::string check_existing_output(const Output& target, const std::string& name, uintmax_t size,
                                   const std::string& y4m_head, uintmax_t& header_bytes) {

@@ -20,4 +20,11 @@ namespace dpxcli {
 std::string check_existing_output(const Output& target, const std::string& name, uintmax_t size,
                                   const std::string& y4m_head, uintmax_t& header_bytes);
 
+// The refusal of --append onto a file of `size` bytes whose frames, after
+// `header_bytes`, are not whole frames of `frame_bytes` (with their FRAME
+// marks in a stream, `y4m`): it ends inside one, or a raw file holds frames
+// of another size. The message says how to continue it. Empty when whole.
+std::string check_whole_frames(const std::string& name, uintmax_t size, uintmax_t header_bytes,
+                               uintmax_t frame_bytes, bool y4m);
+
 }  // namespace dpxcli

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/output_format.h"
 #include "existing_output.h"
 #include "frame_memory.h"
 #include "info.h"
@@ -91,23 +92,42 @@ std::string resume_name(const ConvertPlan& p, const PlanContext& context, const 
     return {};
 }
 
+// The bytes of the raw frame `first` gives, from its header; 0 when the
+// header does not read or the run refuses the frame (it fails as the run
+// gets to it): a refused first frame settles no frame size.
+uintmax_t raw_frame_bytes(const ConvertPlan& p, const fs::path& first) {
+    std::string error;
+    const auto h = read_dpx_header(first, error);
+    if (!h || (p.request.check_layout && !layout_problem(*h).empty())) return 0;
+    const auto [width, height] = foreseen_size(*h, p.request);
+    if (width <= 0 || height <= 0) return 0;
+    return dpx2raw::frame_bytes(uint32_t(width), uint32_t(height), p.request.format);
+}
+
 // --append onto one existing name that holds anything: raw frames onto no
-// Y4M stream, a stream's frames onto a stream of the same header.
+// Y4M stream, a stream's frames onto a stream of the same header, and
+// either only after whole frames of this run's first.
 std::string check_append(const ConvertPlan& p, const PlanContext& context, const Output& target,
                          const std::string& name, const fs::path& first) {
     const int64_t length = target.length();
     if (length <= 0) return {};
     const uintmax_t size = uintmax_t(length);
     std::string head;
+    uintmax_t frame = 0;
     if (p.y4m) {
         const auto probed = probe_first(p, context, first);
         if (!probed)
             return "cannot convert the first frame " + first.u8string() +
                    " to learn the frame size";
         head = head_of(p, *probed);
+        frame = probed->shape.bytes + y4m_frame_mark.size();
+    } else {
+        frame = raw_frame_bytes(p, first);
     }
     uintmax_t header = 0;
-    return check_existing_output(target, name, size, head, header);
+    if (std::string error = check_existing_output(target, name, size, head, header); !error.empty())
+        return error;
+    return check_whole_frames(name, size, header, frame, p.y4m);
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ TEST_F(Cli, AnExistingOutputIsKeptUnlessOverwriteOrAppendIsGiven) {
     const fs::path out = dir / "out.yuv";
     const Bytes fresh = direct(frames_of(seq, {0, 1})).bytes;
     const std::string convert = "convert " + q(seq) + " -q -o " + q(out);
-    const Bytes old = {'o', 'l', 'd'};
+    // One frame's bytes: --append adds frames after whole ones only.
+    const Bytes old(64 * 36 * 3 / 2, 'o');
 
     const struct Case {
         const char* flags;

@@ -170,7 +170,7 @@ std::vector<Case> cases() {
          .jobs = 4},
         {.what = "an existing output with --append",
          .options = set([](ConvertOptions& o) { o.append = true; }),
-         .prepare = old,
+         .prepare = file_of("out.yuv", std::string(16 * 8 * 3 / 2, 'o')),  // one I420 frame
          .frames = all4,
          .names = out4,
          .jobs = 4},

@@ -87,6 +87,21 @@ const Refusal refusals[] = {
      "out.y4m does not start with this run's Y4M header"},
     {"--append of a Y4M stream onto raw frames", "{} convert s -q --frames 0-3 -o out.raw",
      "{} convert s -q --y4m --append -o out.raw", "out.raw is not a Y4M stream"},
+    {"--append of a Y4M stream onto one cut inside a frame",
+     "{} convert s -q --frames 0-9 -o out.y4m && truncate -s -1000 out.y4m",
+     "{} convert s -q --frames 10-23 --append -o out.y4m",
+     "out.y4m ends inside its 10th frame (9 whole frames, then 3614 bytes of it): --append adds "
+     "frames only after whole ones. --resume, with a selection that starts with the file's first "
+     "frame, cuts that part and continues; or cut the file back to its whole frames (truncate -s "
+     "41588 out.y4m) and --append again"},
+    {"a raw --append onto a file cut inside a frame",
+     "{} convert s -q --frames 0-9 -o out.raw && truncate -s -1000 out.raw",
+     "{} convert s -q --frames 10-23 --append -o out.raw",
+     "out.raw ends inside its 10th frame of 4608 bytes (9 whole frames, then 3608 bytes of it), "
+     "or holds frames of another size: --append adds frames only after whole ones. --resume, with "
+     "a selection that starts with the file's first frame, cuts that part and continues; or cut "
+     "the file back to its whole frames (truncate -s 41472 out.raw) and --append again; frames of "
+     "another size go into a file of their own, joined with cat"},
     {"--resume of a Y4M header cut by one byte",
      "printf 'YUV4MPEG2 W64 H48 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED' > out.y4m",
      "{} convert s -q --resume -o out.y4m", "the Y4M header of out.y4m is incomplete"},

@@ -70,6 +70,17 @@ const std::string f1 = "seq/f_0001.dpx", f2 = "seq/f_0002.dpx", f3 = "seq/f_0003
 const std::vector<std::string> all4 = {f1, f2, f3, f4};
 const std::vector<std::string> out4 = {"out.yuv", "out.yuv", "out.yuv", "out.yuv"};
 constexpr ConvertRequest i420 = {0, 0, 0, format_yuv420, true};
+// The refusal of a raw --append onto a file of `bytes`, less than the
+// 192 of one 16x8 I420 frame.
+std::string raw_inside(int bytes) {
+    return " ends inside its 1st frame of 192 bytes (0 whole frames, then " +
+           std::to_string(bytes) +
+           " bytes of it), or holds frames of another size: --append adds frames only after "
+           "whole ones. --resume, with a selection that starts with the file's first frame, "
+           "cuts that part and continues; or cut the file back to its whole frames (truncate -s "
+           "0 {out.yuv}) and --append again; frames of another size go into a file of their "
+           "own, joined with cat";
+}
 const std::string not_ours =
     " is not this run's output: it does not start with the frame this run writes first (it "
     "holds another frame size, layout or range)";
@@ -399,18 +410,21 @@ std::vector<Case> kind_cases() {
          .names = out4,
          .jobs = 4,
          .y4m = true},
-        {.what = "a raw --append onto raw frames of any kind",
+        // --append: raw frames go only after whole frames of this run's.
+        {.what = "a raw --append onto whole raw frames",
+         .options = append,
+         .prepare = output_of("out.yuv", {{f1, f2}}),
+         .frames = all4,
+         .names = out4,
+         .jobs = 4},
+        {.what = "a raw --append onto raw frames of another kind, cut",
          .options = append,
          .prepare = output_of("out.yuv", {{g1}, 7, {0, 0, 0, format_rgb24, true}}),
-         .frames = all4,
-         .names = out4,
-         .jobs = 4},
-        {.what = "a raw --append onto a file too short to be a stream",
+         .error = "--append: {out.yuv}" + raw_inside(7)},
+        {.what = "a raw --append onto a file too short to be a stream: raw, and cut",
          .options = append,
          .prepare = file_of("out.yuv", "YUV4"),
-         .frames = all4,
-         .names = out4,
-         .jobs = 4},
+         .error = "--append: {out.yuv}" + raw_inside(4)},
     };
 }
 
