@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,9 @@ struct ConvertPlan {
     // first frames, the frames it already holds (no longer in `frames`) and
     // the partial frame the run cuts first.
     std::vector<ResumePoint> resume;
+    // With --append: the whole frames each existing output held before the
+    // run, by name (the last line of a stopped run counts them).
+    std::map<std::string, size_t> appended_onto;
     int jobs = 0;                           // 0 when no frame is left to convert
     FrameRoute route = FrameRoute::pooled;  // how the frames reach the output (jobs.h)
     std::string route_note;  // why the route is not the pool, said before the first frame

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/output_format.h"
+#include "continue_hint.h"
 #include "frame_rate.h"
 #include "output_commands.h"
 #include "shown_name.h"
@@ -193,10 +194,11 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
         << "\n";
 }
 
-// The last line of a run a stop signal ended: what the output holds, and
-// on a pipe what went out past the whole frames, which cannot be taken back.
-void say_interrupted(const ConvertPlan& plan, const RunSummary& s, size_t total,
-                     std::ostream& err) {
+// The last line of a run a stop signal ended: what the output holds (with
+// the frames it held before the run), and on a pipe what went out past the
+// whole frames, which cannot be taken back.
+void say_interrupted(const ConvertPlan& plan, const ConvertOptions& o, const RunSummary& s,
+                     size_t total, std::ostream& err) {
     const std::string where = where_of(s.output);
     err << "dpx2raw convert: interrupted (" << stop_signal_name(s.stop_signal) << ") after "
         << s.frames << " of " << total << " frames; ";
@@ -206,7 +208,12 @@ void say_interrupted(const ConvertPlan& plan, const RunSummary& s, size_t total,
         err << "nothing was written to " << where;
     else
         err << where << " holds them whole";
-    if (!plan.to_stdout && !s.stream_output) err << "; run again with --resume to continue";
+    const size_t before = frames_held_before(plan, s.output);
+    if (before > 0 && s.frames > 0 && !s.part_frame_out)
+        err << " after the " << frames_of(long(before)) << " it held before, "
+            << before + size_t(s.frames) << " in all";
+    if (!plan.to_stdout && !s.stream_output)
+        err << "; " << how_to_continue(plan, o.append, size_t(s.frames));
     err << '\n';
 }
 
@@ -221,7 +228,7 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
             << s.frames << " of " << total << " frames\n";
         code = exit_frame_failed;
     } else if (interrupted(s, total)) {
-        say_interrupted(plan, s, total, err);
+        say_interrupted(plan, o, s, total, err);
         code = 128 + s.stop_signal;
     } else if (s.error) {
         say_failure(s, total, err);

@@ -108,7 +108,8 @@ uintmax_t raw_frame_bytes(const ConvertPlan& p, const fs::path& first) {
 // Y4M stream, a stream's frames onto a stream of the same header, and
 // either only after whole frames of this run's first.
 std::string check_append(const ConvertPlan& p, const PlanContext& context, const Output& target,
-                         const std::string& name, const fs::path& first) {
+                         const std::string& name, const fs::path& first, size_t& held) {
+    held = 0;
     const int64_t length = target.length();
     if (length <= 0) return {};
     const uintmax_t size = uintmax_t(length);
@@ -127,7 +128,10 @@ std::string check_append(const ConvertPlan& p, const PlanContext& context, const
     uintmax_t header = 0;
     if (std::string error = check_existing_output(target, name, size, head, header); !error.empty())
         return error;
-    return check_whole_frames(name, size, header, frame, p.y4m);
+    if (std::string error = check_whole_frames(name, size, header, frame, p.y4m); !error.empty())
+        return error;
+    if (frame > 0) held = size_t((size - header) / frame);
+    return {};
 }
 
 }  // namespace
@@ -151,10 +155,12 @@ std::string plan_existing_outputs(ConvertPlan& p, const ConvertOptions& o,
             if (!o.resume) continue;
             return flag + group.first + " is not a regular file: --resume continues a file";
         }
+        size_t held = 0;
         const std::string error = o.resume ? resume_name(p, context, target, group, points, skip)
                                            : check_append(p, context, target, group.first,
-                                                          p.frames[group.second.front()]);
+                                                          p.frames[group.second.front()], held);
         if (!error.empty()) return flag + error;
+        if (held > 0) p.appended_onto[group.first] = held;
     }
     size_t kept = 0;
     for (size_t i = 0; i < p.frames.size(); ++i) {

@@ -292,6 +292,35 @@ const Case cases[] = {
      "again with "
      "--resume to continue\n",
      ""},
+    {"SIGINT after --append onto 5 frames: the frames left by number",
+     [](auto& o, auto& p, auto& s) {
+         o.append = true;
+         p.appended_onto["out.yuv"] = 5;
+         s.frames = 1;
+         s.bytes = 192;
+         s.outputs = {file_of("out.yuv", 1)};
+         s.stop_signal = SIGINT;
+     },
+     130,
+     "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole after "
+     "the 5 frames it held before, 6 in all; run again with --append --frames 2-3 to add the "
+     "rest\n",
+     ""},
+    {"SIGINT after --append of frames no range selects alone: the first frame left",
+     [](auto& o, auto& p, auto& s) {
+         o.append = true;
+         p.frames = {"clips/a_3.dpx", "clips/a_1.dpx", "clips/a_2.dpx"};
+         p.appended_onto["out.yuv"] = 1;
+         s.frames = 1;
+         s.bytes = 192;
+         s.outputs = {file_of("out.yuv", 1)};
+         s.stop_signal = SIGINT;
+     },
+     130,
+     "dpx2raw convert: interrupted (SIGINT) after 1 of 3 frames; out.yuv holds them whole after "
+     "the 1 frame it held before, 2 in all; run again with --append on the frames from "
+     "clips/a_1.dpx on to add the rest\n",
+     ""},
     {"SIGTERM on standard output",
      [](auto&, auto& p, auto& s) {
          p.to_stdout = true;

@@ -353,6 +353,91 @@ INSTANTIATE_TEST_SUITE_P(Cli, IntoAFile, ::testing::ValuesIn(file_cases),
                              return std::string(p.param.name);
                          });
 
+// A run that continues a file of 10 frames, stopped mid-run: its last line
+// counts the frames the file holds, those from before too, and names a
+// command that completes it, which does, byte for byte.
+struct ContinuedCase {
+    const char* name;
+    const char* y4m;        // "" or " --y4m"
+    const char* continued;  // the continuing run's options
+    const char* again;      // what the last line says runs next, before the count
+};
+
+const ContinuedCase continued_cases[] = {
+    {"AnAppendSaysWhichFramesAddTheRest", "", "--frames 10-59 --append",
+     "run again with --append --frames "},
+    {"AStreamAppendSaysWhichFramesAddTheRest", " --y4m", "--frames 10-59 --append",
+     "run again with --append --frames "},
+    {"AResumeCountsTheFramesItKept", "", "--resume", "run again with --resume to continue"},
+};
+
+void PrintTo(const ContinuedCase& c, std::ostream* os) { *os << c.name; }
+
+class Continued : public Signals, public ::testing::WithParamInterface<ContinuedCase> {};
+
+TEST_P(Continued, StopsSayingWhatTheFileHoldsAndWhatCompletesIt) {
+    const ContinuedCase& c = GetParam();
+    constexpr int frames = 60, before = 10;
+    constexpr uint64_t frame = 320 * 180 * 3 / 2;
+    const uint64_t mark = *c.y4m ? 6 : 0;
+    make_sequence(frames, "320x180");
+    ASSERT_EQ(sh(std::string("{} convert s -q -o whole.out") + c.y4m).code, 0);
+    const Bytes whole_out = read_bytes(dir / "whole.out");
+    const uint64_t header = whole_out.size() - frames * (frame + mark);
+    const fs::path out = dir / "cut.out";
+    const std::string err = err_file(), stdout_file = (dir / "out.txt").string();
+    const std::string start = std::string("{} convert s -q --frames 0-9 -o cut.out") + c.y4m;
+    std::vector<std::string> args = {"convert", (dir / "s").string(), "-q", "-j", "1"};
+    for (std::string rest = c.continued; !rest.empty();) {
+        const size_t end = rest.find(' ');
+        args.push_back(rest.substr(0, end));
+        rest = end == std::string::npos ? "" : rest.substr(end + 1);
+    }
+    if (*c.y4m) args.push_back("--y4m");
+    args.insert(args.end(), {"-o", out.string()});
+    int status = 0;
+    bool landed = false;
+    for (int attempt = 0; attempt < 5 && !landed; ++attempt) {
+        fs::remove(out);
+        ASSERT_EQ(sh(start).code, 0);
+        const pid_t pid = spawn_tool(args, [&] { clitest::to_files(stdout_file, err); });
+        std::error_code ec;
+        poll_until(
+            [&] { return fs::file_size(out, ec) >= header + (before + 1) * (frame + mark) && !ec; },
+            30s);
+        kill(pid, SIGSTOP);
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        landed = WIFSTOPPED(status);
+        if (landed) {
+            kill(pid, SIGTERM);
+            kill(pid, SIGCONT);
+            ASSERT_TRUE(wait_for(pid, 30s, status));
+        }
+    }
+    ASSERT_TRUE(landed) << "every run ended before it could be stopped";
+    ASSERT_EQ(code_of(status), 128 + SIGTERM) << text_of(err);
+    const uint64_t size = fs::file_size(out);
+    ASSERT_EQ((size - header) % (frame + mark), 0u) << "whole frames only";
+    const int held = int((size - header) / (frame + mark)), added = held - before;
+    const std::string again =
+        has(c.again, "--frames") ? c.again + std::to_string(held) + "-59 to add the rest" : c.again;
+    EXPECT_EQ(text_of(err), "dpx2raw convert: interrupted (SIGTERM) after " +
+                                std::to_string(added) + " of 50 frames; " + out.string() +
+                                " holds them whole after the 10 frames it held before, " +
+                                std::to_string(held) + " in all; " + again + "\n");
+    // The command the line names, on the same inputs.
+    const std::string named = again.substr(std::string("run again with ").size());
+    const std::string options = named.substr(0, named.find(" to "));
+    const Outcome r = sh("{} convert s -q " + options + " -o cut.out" + c.y4m);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(read_bytes(out) == whole_out) << "the completed output is not the whole run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, Continued, ::testing::ValuesIn(continued_cases),
+                         [](const ::testing::TestParamInfo<ContinuedCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
 // The lines of a framemd5 list, its header comments apart.
 std::vector<std::string> list_lines(const fs::path& list) {
     std::vector<std::string> lines;
