@@ -236,6 +236,27 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     return s;
 }
 
+// A --frames range that reaches past the highest numbered frame would make
+// a run silently short, so it is refused as a gap is. A range wholly past
+// it, or frames without numbers, are select_range's to refuse.
+std::string past_end_error(const std::vector<fs::path>& frames, const FrameRange& range) {
+    const fs::path* last = nullptr;
+    int64_t highest = 0;
+    for (const fs::path& f : frames) {
+        const auto n = frame_number(f);
+        if (!n) return {};
+        if (!last || *n > highest) {
+            last = &f;
+            highest = *n;
+        }
+    }
+    if (!last || range.last <= highest || range.first > highest) return {};
+    const std::string given = std::to_string(range.first) + "-" + std::to_string(range.last);
+    return "--frames " + given + " reaches past the last frame, " + last->u8string() +
+           ": use --frames " + std::to_string(range.first) + "-" + std::to_string(highest) +
+           ", or --accept-gaps to convert the frames that are there";
+}
+
 }  // namespace
 
 std::optional<int64_t> frame_number(const fs::path& frame) {
@@ -312,6 +333,8 @@ Sequence expand_inputs(const std::vector<std::string>& inputs, const SequenceOpt
         all.error = "--start needs a pattern such as shot_%05d.dpx";
     else if (all.frames.empty())
         all.error = "no input frames";
+    else if (range && !options.accept_gaps)
+        all.error = past_end_error(all.frames, *range);
     return all;
 }
 

@@ -9,7 +9,8 @@
 //
 // A numbered run with a hole is refused, naming the first missing file,
 // unless gaps are accepted; with a --frames range, only a hole inside the
-// range counts. A directory is checked for holes only when all
+// range counts, and a range reaching past the last frame is refused alike.
+// A directory is checked for holes only when all
 // its names share one prefix and suffix around their last run of digits.
 
 #include <cstdint>

@@ -71,7 +71,8 @@ protected:
 };
 
 // Only the frames a --frames range selects are checked for gaps: a frame
-// missing outside the range refuses nothing, one missing inside it is named.
+// missing outside the range refuses nothing, one missing inside it is named,
+// and a range that reaches past the last frame is refused like a gap.
 TEST_F(Messages, OnlyGapsInsideTheSelectedRangeCount) {
     const struct Case {
         const char* what;
@@ -83,7 +84,22 @@ TEST_F(Messages, OnlyGapsInsideTheSelectedRangeCount) {
     } cases[] = {
         {"a frame missing after the range", {15}, "", "--frames 0-9", 0, 9, ""},
         {"a frame missing before the range", {3}, "", "--frames 5-12", 5, 12, ""},
-        {"a range past the end of the run", {}, "", "--frames 18-40", 18, 20, ""},
+        {"a range past the end of the run",
+         {},
+         "",
+         "--frames 18-40",
+         0,
+         0,
+         "--frames 18-40 reaches past the last frame, {}/sample_00020.dpx: use --frames 18-20, "
+         "or --accept-gaps"},
+        {"a pattern's range past the end of the run",
+         {},
+         "/sample_%05d.dpx",
+         "--frames 2-21",
+         0,
+         0,
+         "--frames 2-21 reaches past the last frame, {}/sample_00020.dpx: use --frames 2-20"},
+        {"a range past the end accepted", {}, "", "--frames 18-40 --accept-gaps", 18, 20, ""},
         {"a pattern, a frame missing after the range",
          {12},
          "/sample_%05d.dpx",
