@@ -9,6 +9,7 @@
 
 #include "common/output_format.h"
 #include "continue_hint.h"
+#include "frame_count.h"
 #include "frame_rate.h"
 #include "output_commands.h"
 #include "shown_name.h"
@@ -110,8 +111,6 @@ void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSum
     os << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
-std::string frames_of(long n) { return std::to_string(n) + (n == 1 ? " frame" : " frames"); }
-
 std::string sizes_of(const OutputTally& t) {
     const std::string first = std::to_string(t.width) + "x" + std::to_string(t.height);
     return t.mixed_sizes ? " of differing sizes (" + first + " first)" : " " + first;
@@ -147,8 +146,8 @@ void print_text(const ConvertPlan& plan, const RunSummary& s, const OutputComman
     const bool one_file = s.outputs.size() == 1;
     char speed[64];
     std::snprintf(speed, sizeof speed, "%.1f frames/s (%.2f s)", fps_of(s), s.seconds);
-    os << "converted " << frames_of(s.frames) << (one_file ? sizes_of(s.outputs.front()) : "")
-       << " from " << shown_name(first.u8string())
+    os << "converted " << frames_of(uint64_t(s.frames))
+       << (one_file ? sizes_of(s.outputs.front()) : "") << " from " << shown_name(first.u8string())
        << (s.frames < 2 ? ""
            : last.parent_path() == first.parent_path()
                ? " .. " + shown_name(last.filename().u8string())
@@ -164,7 +163,7 @@ void print_text(const ConvertPlan& plan, const RunSummary& s, const OutputComman
     if (!one_file)
         for (const OutputTally& t : s.outputs)
             os << "           " << t.bytes << " bytes to " << shown_name(t.name) << ": "
-               << frames_of(t.frames) << sizes_of(t) << '\n';
+               << frames_of(uint64_t(t.frames)) << sizes_of(t) << '\n';
     os << "  speed    " << speed << '\n';
     print_commands(s, run, os);
 }
@@ -173,10 +172,11 @@ void print_text(const ConvertPlan& plan, const RunSummary& s, const OutputComman
 // keeps.
 void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
     const std::string where = where_of(s.output);
-    const std::string kept =
-        s.frames == 0 ? (s.output.empty() ? std::string("nothing was written")
-                                          : "nothing was written to " + where)
-                      : "the " + std::to_string(s.frames) + " frames written to " + where + " stay";
+    const std::string kept = s.frames == 0
+                                 ? (s.output.empty() ? std::string("nothing was written")
+                                                     : "nothing was written to " + where)
+                                 : "the " + frames_of(uint64_t(s.frames)) + " written to " + where +
+                                       (s.frames == 1 ? " stays" : " stay");
     const FrameError& e = *s.error;
     if (e.kind == FrameError::Kind::not_rgb10)
         err << "dpx2raw convert: " << shown_name(s.failed_input)
@@ -190,8 +190,8 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
                     : std::string(status_sentence(e.status)))
             << '\n';
     // A size change was told as it happened.
-    err << "dpx2raw convert: stopped after " << s.frames << " of " << total << " frames; " << kept
-        << "\n";
+    err << "dpx2raw convert: stopped after " << s.frames << " of " << frames_of(total) << "; "
+        << kept << "\n";
 }
 
 // The last line of a run a stop signal ended: what the output holds (with
@@ -225,7 +225,7 @@ int report_run(const ConvertPlan& plan, const ConvertOptions& o, const RunSummar
     int code = exit_ok;
     if (s.reader_gone) {
         err << "dpx2raw convert: the reader of " << where_of(s.output) << " went away after "
-            << s.frames << " of " << total << " frames\n";
+            << s.frames << " of " << frames_of(total) << "\n";
         code = exit_frame_failed;
     } else if (interrupted(s, total)) {
         say_interrupted(plan, o, s, total, err);

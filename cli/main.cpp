@@ -17,6 +17,7 @@
 
 #include "convert_cmd.h"
 #include "dpx2raw.h"
+#include "frame_count.h"
 #include "info.h"
 #include "paths.h"
 #include "plan_cmd.h"
@@ -288,8 +289,8 @@ struct SampleCommand {
             return 1;
         }
         if (!quiet)
-            std::cout << "wrote " << so.frames << " frames " << so.width << "x" << so.height << " ("
-                      << endian << "-endian) as "
+            std::cout << "wrote " << dpxcli::frames_of(uint64_t(so.frames)) << " " << so.width
+                      << "x" << so.height << " (" << endian << "-endian) as "
                       << dpxcli::shown_name(dpxcli::in_folder(so.dir, "sample_%05d.dpx",
                                                               dpxcli::typed_separator(dir))
                                                 .u8string())

@@ -12,6 +12,7 @@
 
 #include "convert_options.h"
 #include "file_id.h"
+#include "frame_count.h"
 #include "frame_walk.h"
 #include "framemd5.h"
 #include "shown_name.h"
@@ -67,9 +68,10 @@ std::string verdict_text(const Verdict& v, const std::vector<FrameMd5Entry>& ent
                          const std::string& list) {
     const std::string frame =
         "frame " + std::to_string(v.frame) + " (pts " + std::to_string(v.pts) + ")";
-    const std::string listed = std::to_string(entries.size()) + " frames " + list + " lists";
+    const std::string listed = frames_of(entries.size()) + " " + list + " lists";
     if (v.result == "match")
-        return "all " + std::to_string(entries.size()) + " frames match " + list;
+        return entries.size() == 1 ? "the 1 frame matches " + list
+                                   : "all " + frames_of(entries.size()) + " match " + list;
     if (v.result == "differs") return frame + " differs from " + list;
     if (v.result == "no_mark") return frame + " has no FRAME mark: it differs from " + list;
     if (v.result == "cut")
@@ -80,8 +82,7 @@ std::string verdict_text(const Verdict& v, const std::vector<FrameMd5Entry>& ent
     std::string extra = std::to_string(v.extra_bytes) + " bytes more than the " + listed;
     if (!entries.empty() && entries.back().size > 0 && v.extra_bytes % entries.back().size == 0) {
         const uint64_t n = v.extra_bytes / entries.back().size;
-        extra += " (" + std::to_string(n) + (n == 1 ? " frame of " : " frames of ") +
-                 std::to_string(entries.back().size) + " bytes)";
+        extra += " (" + frames_of(n) + " of " + std::to_string(entries.back().size) + " bytes)";
     }
     return extra;
 }

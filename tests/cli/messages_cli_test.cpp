@@ -331,6 +331,37 @@ TEST_F(Messages, OptionsThatChangeNothingAreSaid) {
     EXPECT_NE(read_bytes("scaled.out"), read_bytes("cut.out"));
 }
 
+// A count of one frame reads in the singular, wherever the tool counts.
+TEST_F(Messages, OneFrameIsCountedInTheSingular) {
+    ASSERT_EQ(sh("{} convert s -q --frames 3-3 --framemd5 one.md5 -o one.raw").code, 0);
+    const Bytes frame = read_bytes("one.raw");
+    const struct Case {
+        const char* what;
+        std::string command;
+        std::string says;  // on stdout or stderr
+    } cases[] = {
+        {"a sample of one frame", "{} sample one --frames 1 --size 16x8",
+         "wrote 1 frame 16x8 (big-endian) as one/sample_%05d.dpx"},
+        {"verify, the frame matches", "{} verify one.raw --framemd5 one.md5",
+         "one.raw: the 1 frame matches one.md5"},
+        {"verify, the frame is cut",
+         "head -c 100 one.raw > cut.raw; {} verify cut.raw --framemd5 one.md5",
+         "the file ends within it, of the 1 frame one.md5 lists"},
+        {"verify, the frame is missing", ": > empty.raw; {} verify empty.raw --framemd5 one.md5",
+         "the file ends after 0 of the 1 frame one.md5 lists"},
+        {"verify, a frame more",
+         "cat one.raw one.raw > two.raw; {} verify two.raw --framemd5 one.md5",
+         "192 bytes more than the 1 frame one.md5 lists (1 frame of 192 bytes)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = sh(c.command);
+        EXPECT_TRUE(has(r.out + r.err, c.says)) << r.out << r.err;
+        EXPECT_FALSE(has(r.out + r.err, "1 frames")) << r.out << r.err;
+    }
+    EXPECT_EQ(frame.size(), 192u);
+}
+
 // Which chunks of a reel join: raw ones with cat, Y4M ones by --append of
 // each onto the first in order (a stream has one header); cat of Y4M
 // chunks is no stream of the whole.

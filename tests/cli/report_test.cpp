@@ -21,7 +21,7 @@ using dpxcli::FrameError;
 using dpxcli::RunSummary;
 
 const std::string frames_stay =
-    "dpx2raw convert: stopped after 1 of 3 frames; the 1 frames written to out.yuv stay\n";
+    "dpx2raw convert: stopped after 1 of 3 frames; the 1 frame written to out.yuv stays\n";
 const std::string not_rgb10 =
     "dpx2raw convert: clips/a_1.dpx is not 10-bit RGB filled: bit depth 16 is not 10; --any-dpx "
     "converts it "
@@ -203,6 +203,22 @@ const Case cases[] = {
      R"j(ght":0,"mixed_sizes":false,"output":"out.yuv","outputs":[],"pix_fmt":"yuv420p","resumed_)j"
      R"j(frames":0,"seconds":0.5,"view_command":"","width":0})j"
      "\n"},
+    {"the only frame fails",
+     [](auto&, auto& p, auto& s) {
+         p.frames = {"clips/a_1.dpx"};
+         s = stopped_at(0, "clips/a_1.dpx", deep);
+     },
+     2, not_rgb10 + "dpx2raw convert: stopped after 0 of 1 frame; nothing was written to out.yuv\n",
+     ""},
+    {"two frames, the second fails",
+     [](auto&, auto& p, auto& s) {
+         p.frames = {"clips/a_1.dpx", "clips/a_2.dpx"};
+         s = stopped_at(1, "clips/a_1.dpx", deep);
+     },
+     1,
+     not_rgb10 +
+         "dpx2raw convert: stopped after 1 of 2 frames; the 1 frame written to out.yuv stays\n",
+     ""},
     {"the first frame has no name to go to",
      [](auto&, auto&, auto& s) {
          s = stopped_at(0, "clips/a_1.dpx", FrameError::library(status_not_dpx));
@@ -280,6 +296,17 @@ const Case cases[] = {
      R"j("pix_fmt":"yuv420p","reader_gone":true,"resumed_frames":0,"seconds":0.5,"view_command")j"
      R"j(:"","width":16})j"
      "\n"},
+    {"the reader went away from the only frame",
+     [](auto&, auto& p, auto& s) {
+         p.to_stdout = true;
+         p.frames = {"clips/a_1.dpx"};
+         s.frames = 0;
+         s.bytes = 0;
+         s.output = std::string("-");
+         s.outputs = {};
+         s.reader_gone = true;
+     },
+     1, "dpx2raw convert: the reader of standard output went away after 0 of 1 frame\n", ""},
     {"SIGINT",
      [](auto&, auto&, auto& s) {
          s.frames = 1;
