@@ -270,6 +270,10 @@ struct SampleCommand {
                         "up, without dropped frames")
             ->default_val("00:00:00:00");
         app->add_flag("-q,--quiet", quiet, "print nothing on success");
+        app->footer(
+            "Exit codes:\n  0  the frames are written\n"
+            "  1  the folder or a frame cannot be written, or the size is too large for DPX\n"
+            "  2  usage error: a bad option, or a time code the rate cannot count");
         return app;
     }
 

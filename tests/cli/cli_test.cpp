@@ -367,10 +367,24 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
         EXPECT_NE(r.err, "");
         EXPECT_FALSE(fs::exists(out));
     }
-    for (const char* sub : {"convert", "sample", "info"}) {
-        const Outcome r = run(std::string(sub) + " --help");
-        EXPECT_EQ(r.code, 0) << sub;
-        EXPECT_NE(r.out.find("Exit codes"), std::string::npos) << sub;
+    // Each command's help gives its own exit codes, not another's.
+    const struct Help {
+        const char* sub;
+        const char* success;  // its line for exit 0
+    } helps[] = {
+        {"convert", "  0  every frame was converted\n"},
+        {"sample", "  0  the frames are written\n"},
+        {"info", "  0  every file is DPX (warnings or not)\n"},
+        {"plan", "  0  the chunks are printed\n"},
+        {"verify", "  0  every frame matches\n"},
+    };
+    for (const Help& h : helps) {
+        SCOPED_TRACE(h.sub);
+        const Outcome r = run(std::string(h.sub) + " --help");
+        EXPECT_EQ(r.code, 0);
+        EXPECT_NE(r.out.find("Exit codes"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(h.success), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("  0  ", r.out.find(h.success) + 1), std::string::npos) << r.out;
     }
 }
 
