@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -71,28 +72,71 @@ std::optional<NumberedName> parse_pattern(const std::string& name, std::string& 
                         width.empty() ? 0 : std::min(std::stoi(width), 18), 0};
 }
 
-std::vector<std::string> regular_files(const fs::path& dir, std::string& error) {
+// What stands at a frame's name instead of a regular file, as a message
+// names it; empty when it cannot be told.
+std::string kind_of(const fs::path& path) {
+    std::error_code ec;
+    switch (fs::status(path, ec).type()) {
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::fifo: return "a FIFO";
+        case fs::file_type::socket: return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device";
+        case fs::file_type::not_found:
+            return fs::is_symlink(fs::symlink_status(path, ec)) ? "a link to nothing" : "";
+        default: return {};
+    }
+}
+
+std::string not_a_file(const fs::path& dir, char sep, const std::string& name) {
+    const fs::path path = in_folder(dir, name, sep);
+    const auto number = split_last_number(name);
+    const std::string kind = kind_of(path);
+    return (number ? "frame " + std::to_string(number->number) + ": " : std::string()) +
+           path.u8string() + " is " + (kind.empty() ? "" : kind + ", ") +
+           "not a regular file: move it away, or put the frame's file in its place";
+}
+
+// The regular files of `dir` but dot files (macOS ._ AppleDouble files
+// among them are never frames). A name `is_frame` takes that is on
+// something else is refused, named: left out, it would be a frame dropped
+// at the run's end without a word, or a missing one inside it.
+std::vector<std::string> regular_files(const fs::path& dir, char sep,
+                                       const std::function<bool(const std::string&)>& is_frame,
+                                       std::string& error) {
     std::vector<std::string> names;
-    for (FolderEntry& e : list_folder(dir, error))
-        // Dot files (macOS ._ AppleDouble files among them) are never frames.
-        if (e.regular && !e.name.starts_with('.')) names.push_back(std::move(e.name));
+    for (FolderEntry& e : list_folder(dir, error)) {
+        if (e.name.starts_with('.')) continue;
+        if (e.regular)
+            names.push_back(std::move(e.name));
+        else if (is_frame(e.name) && error.empty())
+            error = not_a_file(dir, sep, e.name);
+    }
     return names;
 }
 
+// The number of a name the pattern would produce exactly.
+std::optional<int64_t> pattern_number(const std::string& name, const NumberedName& p) {
+    if (name.size() <= p.prefix.size() + p.suffix.size() || !name.starts_with(p.prefix) ||
+        !name.ends_with(p.suffix))
+        return std::nullopt;
+    const std::string digits =
+        name.substr(p.prefix.size(), name.size() - p.prefix.size() - p.suffix.size());
+    if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), is_digit))
+        return std::nullopt;
+    const int64_t n = std::stoll(digits);
+    return p.name(n) == name ? std::optional<int64_t>(n) : std::nullopt;
+}
+
 // Every number in `dir` whose name the pattern would produce exactly.
-std::vector<int64_t> numbers_present(const fs::path& dir, const NumberedName& p,
+std::vector<int64_t> numbers_present(const fs::path& dir, char sep, const NumberedName& p,
                                      std::string& error) {
     std::vector<int64_t> numbers;
-    for (const std::string& name : regular_files(dir, error)) {
-        if (name.size() <= p.prefix.size() + p.suffix.size() || !name.starts_with(p.prefix) ||
-            !name.ends_with(p.suffix))
-            continue;
-        const std::string digits =
-            name.substr(p.prefix.size(), name.size() - p.prefix.size() - p.suffix.size());
-        if (digits.size() > 18 || !std::all_of(digits.begin(), digits.end(), is_digit)) continue;
-        const int64_t n = std::stoll(digits);
-        if (p.name(n) == name) numbers.push_back(n);
-    }
+    const auto is_frame = [&](const std::string& name) {
+        return pattern_number(name, p).has_value();
+    };
+    for (const std::string& name : regular_files(dir, sep, is_frame, error))
+        if (const auto n = pattern_number(name, p)) numbers.push_back(*n);
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     return numbers;
@@ -125,7 +169,7 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
                       const GapCheck& gaps, const std::string& shown) {
     Sequence s;
     const char sep = typed_separator(shown);
-    std::vector<int64_t> numbers = numbers_present(dir, p, s.error);
+    std::vector<int64_t> numbers = numbers_present(dir, sep, p, s.error);
     if (!s.error.empty()) return s;
     if (start) {
         numbers.erase(numbers.begin(), std::lower_bound(numbers.begin(), numbers.end(), *start));
@@ -154,7 +198,7 @@ bool has_dpx_extension(const std::string& name) {
 Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     Sequence s;
     const char sep = typed_separator(dir.u8string());
-    std::vector<std::string> names = regular_files(dir, s.error);
+    std::vector<std::string> names = regular_files(dir, sep, has_dpx_extension, s.error);
     if (!s.error.empty()) return s;
     std::erase_if(names, [](const std::string& n) { return !has_dpx_extension(n); });
     if (names.empty()) {

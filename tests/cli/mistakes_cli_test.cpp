@@ -132,6 +132,56 @@ TEST_F(Mistakes, FramesFoundAndFramesRefused) {
     EXPECT_TRUE(has(r.err, "d11/f_009.dpx")) << r.err;
 }
 
+// A frame's name on a FIFO or a folder, at the run's end or inside it, is
+// refused, named, before anything is written: left out, it was a frame
+// dropped at the end without a word, or a missing frame inside the run.
+TEST_F(Mistakes, AFrameNameOnSomethingElseIsRefusedNamingIt) {
+    const struct Case {
+        const char* what;
+        int frame;            // of s's 0 to 4, the one that is something else
+        bool fifo;            // else a folder
+        std::string command;  // {in} is the case's folder
+        std::string says;     // after the folder's name
+    } cases[] = {
+        {"a FIFO at a folder's end", 4, true, "convert {in} -o {in}.raw",
+         "/sample_00004.dpx is a FIFO, not a regular file"},
+        {"a folder inside a folder's run", 2, false, "convert {in} -o {in}.raw",
+         "/sample_00002.dpx is a folder, not a regular file"},
+        {"with --accept-gaps too", 2, false, "convert {in} --accept-gaps -o {in}.raw",
+         "/sample_00002.dpx is a folder, not a regular file"},
+        {"a FIFO inside a pattern's run", 1, true, "convert '{in}/sample_%05d.dpx' -o {in}.raw",
+         "/sample_00001.dpx is a FIFO, not a regular file"},
+        {"a folder at the end of one frame's run", 4, false,
+         "convert {in}/sample_00001.dpx -o {in}.raw",
+         "/sample_00004.dpx is a folder, not a regular file"},
+        {"plan, a FIFO at the end", 4, true, "plan {in} --chunk 2",
+         "/sample_00004.dpx is a FIFO, not a regular file"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string in = "odd" + std::to_string(k++);
+        fs::create_directory(in);
+        for (int n = 0; n < 5; ++n) {
+            const fs::path to = fs::path(in) / frame_name(n);
+            if (n != c.frame)
+                fs::copy_file("s/" + frame_name(n), to);
+            else if (c.fifo)
+                ASSERT_EQ(mkfifo(to.c_str(), 0600), 0);
+            else
+                fs::create_directory(to);
+        }
+        std::string command = "timeout 10 {} " + c.command;
+        for (size_t at; (at = command.find("{in}")) != std::string::npos;)
+            command.replace(at, 4, in);
+        const Outcome r = sh(command);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(has(r.err, "frame " + std::to_string(c.frame) + ": " + in + c.says)) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(in + ".raw"));
+    }
+}
+
 // 9. Frames that are not 10-bit RGB filled are refused, naming the field,
 // unless asked for; first frame: a usage error; later: the frames before stay.
 TEST_F(Mistakes, FramesThatAreNot10BitRgbFilled) {
