@@ -31,6 +31,10 @@ int run_convert(const ConvertOptions& o) {
     if (!o.quiet)
         for (const std::string& warning : ignored_options(o))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
+    // About what the output holds, so said with -q too.
+    if (!plan.frames.empty())
+        for (const std::string& warning : ignored_fields(plan.frames.front()))
+            std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
     FixityFile fixity;
     if (const auto code = open_fixity(fixity, plan, o)) return *code;
     const auto resumed = apply_resume(plan, o.quiet);

@@ -1,5 +1,7 @@
 #include "ignored_options.h"
 
+#include "info.h"
+
 namespace dpxcli {
 
 std::vector<std::string> ignored_options(const ConvertOptions& o) {
@@ -11,6 +13,16 @@ std::vector<std::string> ignored_options(const ConvertOptions& o) {
         warnings.push_back(
             "--crop without -s cuts nothing: every frame keeps its size (-s WxH gives the "
             "window to cut)");
+    return warnings;
+}
+
+std::vector<std::string> ignored_fields(const std::filesystem::path& first_frame) {
+    std::string error;
+    const auto h = read_dpx_header(first_frame, error);
+    if (!h) return {};
+    std::vector<std::string> warnings;
+    if (std::string turned = orientation_warning(*h); !turned.empty())
+        warnings.push_back(first_frame.u8string() + ": " + turned);
     return warnings;
 }
 

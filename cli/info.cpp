@@ -127,6 +127,12 @@ std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std:
     return h;
 }
 
+std::string orientation_warning(const DpxHeader& h) {
+    if (h.orientation == 0) return {};
+    return "orientation " + std::to_string(h.orientation) + " (" + orientation_name(h.orientation) +
+           "): convert neither flips nor rotates, so the picture will appear turned";
+}
+
 std::vector<std::string> header_warnings(const DpxHeader& h) {
     // convert reads every file as one element of 10-bit R,G,B filled into
     // 32-bit words; each departure below changes what that reading yields.
@@ -148,10 +154,8 @@ std::vector<std::string> header_warnings(const DpxHeader& h) {
     if (h.encoding != 0)
         w.push_back("the image is run-length encoded (encoding " + std::to_string(h.encoding) +
                     "); convert does not decode it, so the picture will be noise");
-    if (h.orientation != 0)
-        w.push_back("orientation " + std::to_string(h.orientation) + " (" +
-                    orientation_name(h.orientation) +
-                    "): convert neither flips nor rotates, so the picture will appear turned");
+    if (std::string turned = orientation_warning(h); !turned.empty())
+        w.push_back(std::move(turned));
     if (h.element_count > 1)
         w.push_back("the file has " + std::to_string(h.element_count) +
                     " image elements; convert reads only the data at the image offset");

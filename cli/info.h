@@ -35,6 +35,10 @@ struct DpxHeader {
 // library's own test (magic, and at least 780 bytes).
 std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std::string& error);
 
+// The sentence for a picture stored other than left to right, top to
+// bottom, which convert writes as it is stored; empty when it is not.
+std::string orientation_warning(const DpxHeader& h);
+
 // Plain sentences, one for each way the file departs from 10-bit RGB filled.
 std::vector<std::string> header_warnings(const DpxHeader& h);
 

@@ -362,6 +362,45 @@ TEST_F(Messages, OneFrameIsCountedInTheSingular) {
     EXPECT_EQ(frame.size(), 192u);
 }
 
+// A first frame stored turned is warned of as info warns of it, with -q
+// too (it is about what the output holds); the bytes are the plain run's.
+TEST_F(Messages, AFrameStoredTurnedIsWarnedOfAsInfoDoes) {
+    const struct Case {
+        const char* what;
+        uint8_t orientation;
+        std::string args;
+        std::string warning;  // after "warning: {frame}: ", or empty for none
+    } cases[] = {
+        {"as stored", 0, "", ""},
+        {"bottom to top", 2, "",
+         "orientation 2 (left to right, bottom to top): convert neither flips nor rotates, so "
+         "the picture will appear turned"},
+        {"bottom to top, quiet", 2, "-q", "orientation 2 (left to right, bottom to top)"},
+        {"rotated, as JSON", 5, "--json", "orientation 5 (rotated: columns stored as rows)"},
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string d = folder("turned" + std::to_string(k++), 0, 2, {});
+        const std::string first = d + "/" + frame_name(0);
+        Bytes b = read_bytes(first);
+        b[769] = c.orientation;  // the low byte of the big-endian U16 at 768
+        write_bytes(first, b);
+        const Outcome r = sh("{} convert " + d + " " + c.args + " -o " + d + ".raw");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(read_bytes(d + ".raw"), whole(0, 2));
+        EXPECT_EQ(count_of(r.err, "warning: "), c.warning.empty() ? 0u : 1u) << r.err;
+        if (c.warning.empty()) continue;
+        EXPECT_TRUE(has(r.err, "dpx2raw convert: warning: " + first + ": " + c.warning)) << r.err;
+        // The same words as info's.
+        const Outcome info = sh("{} info " + first);
+        const size_t at = r.err.find("orientation");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        const std::string said = r.err.substr(at);
+        EXPECT_TRUE(has(info.out, "warning: " + said)) << info.out << said;
+    }
+}
+
 // Which chunks of a reel join: raw ones with cat, Y4M ones by --append of
 // each onto the first in order (a stream has one header); cat of Y4M
 // chunks is no stream of the whole.
