@@ -32,6 +32,8 @@ int run_convert(const ConvertOptions& o) {
         for (const std::string& warning : ignored_options(o))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
     // About what the output holds, so said with -q too.
+    if (!plan.part_note.empty())
+        std::cerr << "dpx2raw convert: " << shown_name(plan.part_note) << '\n';
     if (!plan.frames.empty())
         for (const std::string& warning : ignored_fields(plan.frames.front()))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';

@@ -111,6 +111,24 @@ bool plan_rate(ConvertPlan& p, const ConvertOptions& o) {
     return true;
 }
 
+// A Y4M part of the reel after its first frame starts a stream of its own,
+// header and all, which cat cannot put after the parts before it; a part
+// added with --append or continued with --resume has no header. Returns
+// what joins such parts, or empty.
+std::string part_note(const ConvertOptions& o, const ConvertPlan& p, const fs::path& reel_first) {
+    if (!p.y4m || !o.range || o.append || o.resume || p.frames.empty() ||
+        p.frames.front() == reel_first)
+        return {};
+    const auto first = frame_number(p.frames.front()), reel = frame_number(reel_first);
+    if (!first || !reel) return {};
+    return (p.to_stdout ? std::string("standard output") : p.target.u8string()) +
+           " starts at frame " + std::to_string(*first) + ", after the reel's first (" +
+           std::to_string(*reel) +
+           "), with a Y4M header of its own: cat does not join it after the parts before it; "
+           "add each part onto the first with --append, in order, or make raw parts, join them "
+           "with cat and wrap the whole once";
+}
+
 // A refused plan lets its outputs go: one it created goes with it.
 ConvertPlan refused(ConvertPlan p, std::string error) {
     p.error = std::move(error);
@@ -123,6 +141,7 @@ ConvertPlan refused(ConvertPlan p, std::string error) {
 ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     ConvertPlan p;
     Sequence seq = expand_inputs(o.inputs, o.sequence, o.range);
+    const fs::path reel_first = seq.frames.empty() ? fs::path() : seq.frames.front();
     if (seq.error.empty() && o.range) seq.error = select_range(seq.frames, *o.range);
     if (!seq.error.empty()) return refused(std::move(p), seq.error);
     p.layout = layout_of(o.format);
@@ -137,6 +156,7 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     p.names =
         p.to_stdout ? std::vector<std::string>(p.frames.size(), "-") : output_names(p.frames, o);
     p.target = p.to_stdout ? fs::path("-") : fs::u8path(p.names.front());
+    p.part_note = part_note(o, p, reel_first);
     if (!p.to_stdout)
         if (std::string error = guard_outputs(p, o); !error.empty())
             return refused(std::move(p), error);

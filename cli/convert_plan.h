@@ -44,6 +44,9 @@ struct ConvertPlan {
     // The run one frame's name was taken to stand for, said first (unless
     // -q), also before any error but the option checks'.
     std::string inferred;
+    // What joins a Y4M part that does not start the reel, which cat
+    // cannot; said before the first frame, with -q too.
+    std::string part_note;
 
     std::vector<std::filesystem::path> frames;  // to convert, in order
     std::vector<std::string> names;  // frames[i] goes to names[i]; "-" is standard output

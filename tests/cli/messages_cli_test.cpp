@@ -401,6 +401,40 @@ TEST_F(Messages, AFrameStoredTurnedIsWarnedOfAsInfoDoes) {
     }
 }
 
+// A Y4M part that does not start the reel has a header of its own, so cat
+// cannot join it after the parts before it: the run says what does, with
+// -q too. A part that starts the reel, a raw part, or one added with
+// --append says nothing.
+TEST_F(Messages, AY4mPartAfterTheReelsStartSaysHowToJoinIt) {
+    ASSERT_EQ(sh("{} convert s -q --frames 0-6 -o first.y4m").code, 0);
+    const struct Case {
+        const char* what;
+        std::string args;
+        int note_at;  // the part's first frame, which the note names; -1 for no note
+    } cases[] = {
+        {"a later part", "--frames 7-13 -o p0.y4m", 7},
+        {"a later part, quiet", "--frames 7-13 -q -o p1.y4m", 7},
+        {"a later part as --y4m on standard output", "--frames 14-20 --y4m -q -o - > p2.y4m", 14},
+        {"the first part", "--frames 0-6 -o p3.y4m", -1},
+        {"the whole reel", "-o p4.y4m", -1},
+        {"a later raw part", "--frames 7-13 -o p5.raw", -1},
+        {"a later part added onto the first", "--frames 7-13 -q --append -o first.y4m", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = sh("{} convert s " + c.args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(count_of(r.err, "cat does not join it"), c.note_at < 0 ? 0u : 1u) << r.err;
+        if (c.note_at < 0) continue;
+        EXPECT_TRUE(has(
+            r.err, "starts at frame " + std::to_string(c.note_at) + ", after the reel's first (0)"))
+            << r.err;
+        EXPECT_TRUE(has(r.err, "--append")) << r.err;
+        EXPECT_TRUE(has(r.err, "make raw parts")) << r.err;
+    }
+    EXPECT_EQ(read_bytes("first.y4m"), whole(0, 13, "--y4m"));
+}
+
 // Which chunks of a reel join: raw ones with cat, Y4M ones by --append of
 // each onto the first in order (a stream has one header); cat of Y4M
 // chunks is no stream of the whole.
