@@ -201,7 +201,7 @@ void say_interrupted(const ConvertPlan& plan, const ConvertOptions& o, const Run
                      size_t total, std::ostream& err) {
     const std::string where = where_of(s.output);
     err << "dpx2raw convert: interrupted (" << stop_signal_name(s.stop_signal) << ") after "
-        << s.frames << " of " << total << " frames; ";
+        << s.frames << " of " << frames_of(total) << "; ";
     if (s.part_frame_out)
         err << where << " got them whole, then part of the next frame, which cannot be taken back";
     else if (s.frames == 0)
@@ -210,7 +210,7 @@ void say_interrupted(const ConvertPlan& plan, const ConvertOptions& o, const Run
         err << where << " holds them whole";
     const size_t before = frames_held_before(plan, s.output);
     if (before > 0 && s.frames > 0 && !s.part_frame_out)
-        err << " after the " << frames_of(long(before)) << " it held before, "
+        err << " after the " << frames_of(uint64_t(before)) << " it held before, "
             << before + size_t(s.frames) << " in all";
     if (!plan.to_stdout && !s.stream_output)
         err << "; " << how_to_continue(plan, o.append, size_t(s.frames));
