@@ -12,8 +12,33 @@
 #include "memory_room.h"
 #include "output.h"
 #include "shown_name.h"
+#include "stop_signals.h"
 
 namespace dpxcli {
+
+namespace {
+
+// Everything that reads or changes the files, stop signals caught from
+// before FILE opens, so that a stop while the frames already there are
+// read is told as any stop is: FILE opened and checked against the
+// output, --resume's cut, the frames already there listed, then the run.
+// Returns the exit code when the run ends before its summary.
+std::optional<int> carry_out(const ConvertPlan& plan, const ConvertOptions& o,
+                             const PlanContext& context, RunSummary& summary) {
+    const StopSignalsCaught caught;
+    FixityFile fixity;
+    if (const auto code = open_fixity(fixity, plan, o)) return code;
+    if (const auto code = check_fixity(fixity, plan, o, context.probe)) return code;
+    const auto resumed = apply_resume(plan, o.quiet, fixity.is_open() ? &fixity : nullptr);
+    if (resumed && *resumed != exit_ok) return resumed;
+    if (const auto code = list_resumed(fixity, plan, o)) return code;
+    // Every frame is there already: a summary of nothing added.
+    summary.output = plan.target.u8string();
+    if (resumed) return std::nullopt;
+    return run_plan(plan, o, summary, &fixity);
+}
+
+}  // namespace
 
 int run_convert(const ConvertOptions& o) {
     PlanContext context;
@@ -37,20 +62,8 @@ int run_convert(const ConvertOptions& o) {
     if (!plan.frames.empty())
         for (const std::string& warning : ignored_fields(plan.frames.front()))
             std::cerr << "dpx2raw convert: warning: " << shown_name(warning) << '\n';
-    FixityFile fixity;
-    if (const auto code = open_fixity(fixity, plan, o)) return *code;
-    const auto resumed = apply_resume(plan, o.quiet);
-    if (!resumed || *resumed == exit_ok)
-        if (const auto code = list_resumed(fixity, plan)) return *code;
-    if (const auto code = resumed) {
-        if (*code != exit_ok) return *code;
-        // Every frame is there already: a summary of nothing added.
-        RunSummary none;
-        none.output = plan.target.u8string();
-        return report_run(plan, o, none, std::cerr, std::cout);
-    }
     RunSummary summary;
-    if (const auto code = run_plan(plan, o, summary, &fixity)) return *code;
+    if (const auto code = carry_out(plan, o, context, summary)) return *code;
     // When the frames own standard output (-o -, or a name for the same
     // file, such as /dev/stdout), everything else goes to stderr.
     return report_run(plan, o, summary, std::cerr, plan.to_stdout ? std::cerr : std::cout);

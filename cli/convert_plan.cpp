@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "common/output_format.h"
+#include "fixity_file.h"
 #include "info.h"
 #include "jobs.h"
 #include "output.h"
@@ -160,6 +161,9 @@ ConvertPlan plan_convert(const ConvertOptions& o, const PlanContext& context) {
     if (!p.to_stdout)
         if (std::string error = guard_outputs(p, o); !error.empty())
             return refused(std::move(p), error);
+    // Before --resume skips any frame: the list is never one of them.
+    if (std::string error = fixity_name_refusal(p, o); !error.empty())
+        return refused(std::move(p), error);
     p.request = request_of(o, p.layout.value);
     p.request.read_rate = !o.fps_given;
     if (!plan_rate(p, o))

@@ -1,7 +1,6 @@
 #include "convert_report.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -14,6 +13,7 @@
 #include "output_commands.h"
 #include "shown_name.h"
 #include "status_text.h"
+#include "stop_signals.h"
 #include "temporary_full.h"
 
 namespace dpxcli {
@@ -30,10 +30,6 @@ double fps_of(const RunSummary& s) { return s.seconds > 0 ? double(s.frames) / s
 
 bool interrupted(const RunSummary& s, size_t total) {
     return s.stop_signal && !s.error && s.frames < long(total);
-}
-
-const char* stop_signal_name(int signal) {
-    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
 }
 
 // The status the JSON summary gives an error. A Y4M size change is the

@@ -260,7 +260,23 @@ bool write_frames(const ConvertPlan& plan, Writer& writer, ProgressBar& bar) {
 
 }  // namespace
 
-std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
+namespace {
+
+// What --resume compared of the frames already there: each against the
+// list, or only the first with this run's.
+std::string compared(const ResumePoint& at, const FixityFile* fixity) {
+    const int64_t checked = fixity ? fixity->checked() : 0;
+    if (checked > 0 && checked >= int64_t(at.frames))
+        return ", each checked against " + shown_name(fixity->name());
+    if (checked > 0)
+        return ", " + std::to_string(checked) + " of them checked against " +
+               shown_name(fixity->name());
+    return at.frames > 1 ? "; only the first was compared with this run's, byte for byte" : "";
+}
+
+}  // namespace
+
+std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet, const FixityFile* fixity) {
     for (const ResumePoint& at : plan.resume) {
         if (at.cut > 0) {
             // Through the file the checks read, whatever the name holds now.
@@ -278,7 +294,7 @@ std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet) {
         if (!quiet)
             std::cerr << "dpx2raw convert: --resume: " << at.frames << " of "
                       << at.frames + size_t(left) << " frames are already in "
-                      << shown_name(at.name) << "\n";
+                      << shown_name(at.name) << compared(at, fixity) << "\n";
     }
     if (!plan.resume.empty() && plan.frames.empty()) return exit_ok;
     return std::nullopt;

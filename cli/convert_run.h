@@ -41,10 +41,12 @@ struct RunSummary {
     RateTally rates;
 };
 
-// Cuts the partial frame --resume found and says what the output keeps.
-// Returns the exit code when the run ends here: the cut failed, or every
-// frame is already there.
-std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet);
+// Cuts the partial frame --resume found and says what the output keeps,
+// and what of it was compared: each frame against `fixity`'s list where it
+// checked them, else the first with this run's. Returns the exit code when
+// the run ends here: the cut failed, or every frame is already there.
+std::optional<int> apply_resume(const ConvertPlan& plan, bool quiet,
+                                const FixityFile* fixity = nullptr);
 
 // Converts the plan's frames onto their outputs, each listed in `fixity`
 // when it is open. Returns the exit code when the run cannot start (the

@@ -54,6 +54,10 @@ std::string read_line(std::string_view line, FrameMd5Entry& e) {
 
 }  // namespace
 
+std::string read_framemd5_line(std::string_view line, FrameMd5Entry& entry) {
+    return read_line(line, entry);
+}
+
 std::string framemd5_software() {
     return "dpx2raw " + std::to_string(DPX2RAW_VERSION_MAJOR) + "." +
            std::to_string(DPX2RAW_VERSION_MINOR) + "." + std::to_string(DPX2RAW_VERSION_PATCH);

@@ -48,6 +48,10 @@ struct FrameMd5Entry {
     std::string hash;  // 32 lowercase hex digits
 };
 
+// One frame line ("0, dts, pts, duration, size, hash", without its
+// newline) into `entry`; the error, or empty.
+std::string read_framemd5_line(std::string_view line, FrameMd5Entry& entry);
+
 // The frame lines of a framemd5 text, in order; nullopt with `error` set
 // when the text is not framemd5 version 2 of MD5s, or lists more than one
 // stream.

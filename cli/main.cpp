@@ -104,6 +104,14 @@ const auto fps_check = CLI::Validator(
     },
     "N[/D]");
 
+// A name given as empty ("") names no file.
+const auto name_check = CLI::Validator(
+    [](std::string& s) {
+        return s.empty() ? std::string("the list's name is empty: give a file name")
+                         : std::string();
+    },
+    "");
+
 // What convert and plan both read from their texts once CLI11 has checked
 // them: the size, the first number of a pattern, the range, whether --fps
 // was given, and on Windows the inputs' wildcards.
@@ -186,7 +194,8 @@ struct ConvertCommand : SelectionTexts {
                       "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
                       "convert the frames after them");
         app->add_option("--framemd5", o.framemd5,
-                        "also write FILE: each frame's MD5, as ffmpeg's framemd5 lists the output");
+                        "also write FILE: each frame's MD5, as ffmpeg's framemd5 lists the output")
+            ->check(name_check);
         app->add_flag("--accept-gaps", o.sequence.accept_gaps,
                       "skip missing numbers in a sequence instead of refusing it");
         app->add_flag("-q,--quiet", o.quiet, "no progress bar, no summary");

@@ -17,6 +17,9 @@ namespace {
 // is the process's.
 volatile std::sig_atomic_t received = 0;
 
+// The StopSignalsCaught alive now, in the thread that runs the command.
+int caught_depth = 0;
+
 #if defined(_WIN32)
 
 constexpr int stop_signals[] = {SIGINT, SIGTERM};
@@ -97,6 +100,7 @@ BOOL WINAPI console_control_handler(DWORD event) {
 #endif
 
 StopSignalsCaught::StopSignalsCaught() {
+    if (caught_depth++ > 0) return;
     received = 0;
 #if defined(_WIN32)
     writes_over = false;
@@ -113,6 +117,7 @@ StopSignalsCaught::StopSignalsCaught() {
 }
 
 StopSignalsCaught::~StopSignalsCaught() {
+    if (--caught_depth > 0) return;
 #if defined(_WIN32)
     // The handler stays: a later event is noted, and holds nothing up.
     writes_over = true;
@@ -125,6 +130,10 @@ StopSignalsCaught::~StopSignalsCaught() {
 }
 
 const volatile std::sig_atomic_t& stop_signal() { return received; }
+
+const char* stop_signal_name(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
 
 #if defined(_WIN32)
 StopSignalsBlocked::StopSignalsBlocked() {}

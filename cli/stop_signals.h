@@ -22,7 +22,8 @@ namespace dpxcli {
 // A stop signal that is ignored when the tool starts (nohup, a background
 // job of a script) stays ignored. Once the writes are over, a later stop
 // signal is still noted, but no longer cuts a call short, so the report's
-// lines go out whole.
+// lines go out whole. One made while another lives changes nothing: the
+// outer one holds, and a signal it caught is not forgotten.
 class StopSignalsCaught {
 public:
     StopSignalsCaught();
@@ -33,6 +34,9 @@ public:
 
 // The signal that asked the run to stop, or 0.
 const volatile std::sig_atomic_t& stop_signal();
+
+// "SIGINT", "SIGTERM" or "SIGHUP", as the last line of a stopped run names it.
+const char* stop_signal_name(int signal);
 
 #if defined(_WIN32)
 // The console control handler a run installs, callable as the console

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -40,6 +41,23 @@ std::string without_software(const std::string& list) {
     while (std::getline(in, line))
         if (line.rfind("#software: ", 0) != 0) rest += line + "\n";
     return rest;
+}
+
+// The header of a list and its first k frame lines.
+std::string lines_of(const std::string& list, uint64_t k) {
+    std::istringstream in(list);
+    std::string line, kept;
+    for (uint64_t frames = 0; std::getline(in, line);) {
+        if (line[0] != '#' && frames++ == k) break;
+        kept += line + "\n";
+    }
+    return kept;
+}
+
+// The length of a Y4M stream's header line, with its newline.
+uint64_t header_of(const fs::path& stream) {
+    const Bytes b = read_bytes(stream);
+    return uint64_t(std::find(b.begin(), b.end(), '\n') - b.begin()) + 1;
 }
 
 bool ffmpeg_missing() { return std::string(FFMPEG_EXECUTABLE).empty(); }
@@ -102,11 +120,19 @@ TEST_F(Fixity, AfterResumeOrAppendTheListCoversTheWholeOutput) {
         SCOPED_TRACE(c.what);
         const fs::path out = dir / c.out, list = dir / "out.md5";
         fs::remove(out);
+        fs::remove(list);
         const std::string first = c.cut_to ? "" : " --frames 0-3";
-        ASSERT_EQ(sh("{} convert " + q(seq) + " -q" + first + " -o " + q(out)).code, 0);
-        if (c.cut_to) fs::resize_file(out, c.cut_to);
-        // A list the first run left, which the second writes whole again.
-        write_text(list, "#format: frame checksums\n#version: 2\n#hash: MD5\nleft over\n");
+        ASSERT_EQ(
+            sh("{} convert " + q(seq) + " -q" + first + " --framemd5 " + q(list) + " -o " + q(out))
+                .code,
+            0);
+        // The list a stopped first run leaves: a line for each whole frame.
+        if (c.cut_to) {
+            fs::resize_file(out, c.cut_to);
+            const uint64_t whole = (c.cut_to - (has(c.out, "y4m") ? header_of(out) : 0)) /
+                                   (frame + (has(c.out, "y4m") ? 6 : 0));
+            write_text(list, lines_of(text_of(list), whole));
+        }
         const Outcome r = sh("{} convert " + q(seq) + " -q " + c.more + " --framemd5 " + q(list) +
                              " -o " + q(out));
         ASSERT_EQ(r.code, 0) << r.err;
@@ -149,14 +175,24 @@ TEST_F(Fixity, TheListIsGuardedAsAnOutput) {
         {"FILE is a link", q(seq) + " --framemd5 " + q(dir / "link.md5"), "exists"},
         {"FILE is the output", q(seq) + " -y --framemd5 " + q(dir / "out.yuv"),
          "is also the output"},
+        {"FILE is the new output", q(seq) + " --framemd5 " + q(dir / "out.yuv"),
+         "is also the output"},
+        {"FILE is an input frame", q(seq) + " --framemd5 " + q(seq / frame_name(1)),
+         "is also an input frame"},
+        {"FILE is an input frame, with -y", q(seq) + " -y --framemd5 " + q(seq / frame_name(1)),
+         "is also an input frame"},
+        {"FILE is an empty name", q(seq) + " --framemd5 ''",
+         "--framemd5: the list's name is empty"},
         {"two outputs by size",
          q(dir / "sizes") + " --size-suffix --framemd5 " + q(dir / "new.md5"),
          "lists the frames of one output"},
     };
+    const Bytes input = read_bytes(seq / frame_name(1));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome r = sh("{} convert " + c.args + " -o " + q(dir / "out.yuv"));
         EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(read_bytes(seq / frame_name(1)) == input);
         EXPECT_TRUE(has(r.err, c.says)) << r.err;
         EXPECT_FALSE(fs::exists(dir / "out.yuv"));
         EXPECT_FALSE(fs::exists(dir / "new.md5"));
