@@ -25,8 +25,18 @@ std::optional<uint64_t> column_number(std::string_view s) {
     return n;
 }
 
+// md5sum and ffmpeg write lower case; other tools write capitals, which
+// name the same digest.
 bool is_hash(std::string_view s) {
-    return s.size() == 32 && s.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    return s.size() == 32 &&
+           s.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+std::string lower_case(std::string_view hex) {
+    std::string s(hex);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+    return s;
 }
 
 // "0, dts, pts, duration, size, hash" into `e`; the error, or empty.
@@ -48,7 +58,7 @@ std::string read_line(std::string_view line, FrameMd5Entry& e) {
     std::string_view hash = columns[5];
     hash.remove_prefix(std::min(hash.find_first_not_of(' '), hash.size()));
     if (!is_hash(hash)) return "a frame line's hash is not 32 hex digits";
-    e = {int64_t(*pts), *size, std::string(hash)};
+    e = {int64_t(*pts), *size, lower_case(hash)};
     return {};
 }
 

@@ -45,7 +45,7 @@ std::string md5_hex(const Md5Digest& digest);
 struct FrameMd5Entry {
     int64_t pts = 0;
     uint64_t size = 0;
-    std::string hash;  // 32 lowercase hex digits
+    std::string hash;  // 32 lowercase hex digits, however the line writes them
 };
 
 // One frame line ("0, dts, pts, duration, size, hash", without its

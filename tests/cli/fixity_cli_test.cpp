@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -277,6 +278,37 @@ TEST_F(Fixity, VerifyRefusesAListThatIsNotFramemd5AndAMissingOutput) {
         const Outcome r = sh("{} verify " + c.args);
         EXPECT_EQ(r.code, 2) << r.err;
         EXPECT_TRUE(has(r.err, c.says)) << r.err;
+    }
+}
+
+TEST_F(Fixity, VerifyTakesAListWhoseHashesAreInCapitals) {
+    const fs::path seq = sample("seq", 3, "38x22");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q --framemd5 " + q(dir / "out.md5") + " -o " +
+                 q(dir / "out.yuv"))
+                  .code,
+              0);
+    std::string upper = text_of(dir / "out.md5");
+    const size_t frames = upper.find("\n0,");
+    ASSERT_NE(frames, std::string::npos);
+    for (size_t k = frames; k < upper.size(); ++k)
+        upper[k] = char(std::toupper(static_cast<unsigned char>(upper[k])));
+    write_text(dir / "upper.md5", upper);
+    Bytes flipped = read_bytes(dir / "out.yuv");
+    flipped[flipped.size() - 5] ^= 0x01;
+    write_bytes(dir / "flipped.yuv", flipped);
+    const struct Case {
+        const char* output;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"out.yuv", 0, "out.yuv: all 3 frames match "},
+        {"flipped.yuv", 1, "flipped.yuv: frame 2 (pts 2) differs from "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome r = sh("{} verify " + std::string(c.output) + " --framemd5 upper.md5");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
     }
 }
 

@@ -125,6 +125,21 @@ TEST(FrameMd5, TheReaderTakesWhatItWritesAndFfmpegsText) {
     }
 }
 
+TEST(FrameMd5, TheReaderTakesAHashInCapitalsAsItsLowerCase) {
+    const std::string head = "#format: frame checksums\n#version: 2\n#hash: MD5\n";
+    const std::string line = "0,          0,          0,        1,       36, ";
+    for (const char* hash :
+         {"900150983CD24FB0D6963F7D28E17F72", "900150983cD24fB0d6963F7D28e17F72"}) {
+        SCOPED_TRACE(hash);
+        std::istringstream in(head + line + hash + "\n");
+        std::string error;
+        const auto entries = dpxcli::read_framemd5(in, error);
+        ASSERT_TRUE(entries) << error;
+        ASSERT_EQ(entries->size(), 1u);
+        EXPECT_EQ((*entries)[0].hash, "900150983cd24fb0d6963f7d28e17f72");
+    }
+}
+
 TEST(FrameMd5, TheReaderRefusesWhatIsNotFramemd5) {
     const std::string head = "#format: frame checksums\n#version: 2\n#hash: MD5\n";
     const std::string line = "0,          0,          0,        1,       36, ";
@@ -138,7 +153,6 @@ TEST(FrameMd5, TheReaderRefusesWhatIsNotFramemd5) {
         {"version 1", "#format: frame checksums\n#version: 1\n#hash: MD5\n"},
         {"another hash", "#format: frame checksums\n#version: 2\n#hash: SHA256\n"},
         {"a hash cut short", head + line + "900150983cd24fb0d6963f7d28e17f7\n"},
-        {"a hash in capitals", head + line + "900150983CD24FB0D6963F7D28E17F72\n"},
         {"five columns", head + "0,          0,          0,       36, " + hash},
         {"a second stream", head + "1,          0,          0,        1,       36, " + hash},
         {"a size that is no number",
