@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 #include "dpx2raw.h"
 #include "y4m.h"
@@ -130,42 +131,60 @@ bool next_line(std::istream& in, std::string& line, bool& too_long) {
 
 }  // namespace
 
-std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::string& error) {
+bool FrameMd5Reader::fail(std::string error) {
+    error_ = std::move(error);
+    return false;
+}
+
+// "#software: X" and "#tb 0: 1/24"; another stream's lines are not kept.
+void FrameMd5Reader::keep_field(std::string_view line) {
+    const size_t colon = line.find(": ");
+    if (colon == std::string_view::npos) return;
+    std::string_view name = line.substr(1, colon - 1);
+    const size_t space = name.find(' ');
+    if (space != std::string_view::npos) {
+        if (name.substr(space + 1) != "0") return;
+        name = name.substr(0, space);
+    }
+    fields_[std::string(name)] = std::string(line.substr(colon + 2));
+}
+
+bool FrameMd5Reader::next(FrameMd5Entry& e) {
     static constexpr std::string_view start[] = {"#format: frame checksums", "#version: 2",
                                                  "#hash: MD5"};
-    std::vector<FrameMd5Entry> entries;
-    std::string line;
-    size_t n = 0;
+    if (!error_.empty()) return false;
     bool too_long = false;
-    for (; next_line(in, line, too_long); ++n) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (n < std::size(start)) {
-            if (line == start[n]) continue;
-            error = "it does not start as framemd5 version 2 of MD5s does (\"" +
-                    std::string(start[n]) + "\")";
-            return std::nullopt;
+    for (; next_line(in_, line_, too_long); ++lines_) {
+        if (!line_.empty() && line_.back() == '\r') line_.pop_back();
+        if (lines_ < std::size(start)) {
+            if (line_ == start[lines_]) continue;
+            return fail("it does not start as framemd5 version 2 of MD5s does (\"" +
+                        std::string(start[lines_]) + "\")");
         }
-        if (line.empty() || line[0] == '#') continue;
-        FrameMd5Entry e;
-        if (error = read_line(line, e); !error.empty()) {
-            error = "line " + std::to_string(n + 1) + ": " + error;
-            return std::nullopt;
+        if (line_.empty()) continue;
+        if (line_[0] == '#') {
+            keep_field(line_);
+            continue;
         }
-        entries.push_back(std::move(e));
+        if (std::string error = read_line(line_, e); !error.empty())
+            return fail("line " + std::to_string(lines_ + 1) + ": " + error);
+        ++lines_;
+        return true;
     }
-    if (too_long) {
-        error = "line " + std::to_string(n + 1) + " is longer than " + std::to_string(line_limit) +
-                " bytes";
-        return std::nullopt;
-    }
-    if (in.bad()) {
-        error = "it cannot be read";
-        return std::nullopt;
-    }
-    if (n < std::size(start)) {
-        error = "it does not hold the lines framemd5 starts with";
-        return std::nullopt;
-    }
+    if (too_long)
+        return fail("line " + std::to_string(lines_ + 1) + " is longer than " +
+                    std::to_string(line_limit) + " bytes");
+    if (in_.bad()) return fail("it cannot be read");
+    if (lines_ < std::size(start)) return fail("it does not hold the lines framemd5 starts with");
+    return false;
+}
+
+std::optional<std::vector<FrameMd5Entry>> read_framemd5(std::istream& in, std::string& error) {
+    FrameMd5Reader reader(in);
+    std::vector<FrameMd5Entry> entries;
+    for (FrameMd5Entry e; reader.next(e);) entries.push_back(std::move(e));
+    error = reader.error();
+    if (!error.empty()) return std::nullopt;
     return entries;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,35 @@ struct FrameMd5Entry {
 // One frame line ("0, dts, pts, duration, size, hash", without its
 // newline) into `entry`; the error, or empty.
 std::string read_framemd5_line(std::string_view line, FrameMd5Entry& entry);
+
+// A framemd5 text read a line at a time, so that a list of any length
+// takes one bounded line of memory: its header lines, then its frames.
+class FrameMd5Reader {
+public:
+    explicit FrameMd5Reader(std::istream& in) : in_(in) {}
+
+    // The next frame line into `e`; false at the end of the text, or when
+    // the text is not framemd5 version 2 of MD5s or lists more than one
+    // stream (error() then says why).
+    bool next(FrameMd5Entry& e);
+    // Empty unless next() found a fault.
+    const std::string& error() const { return error_; }
+
+    // The header lines after the three every list starts with, read so
+    // far, by their names with the values as written: "software", and
+    // stream 0's "tb", "dimensions", "sar" and the others ("#tb 0: 1/24" is
+    // "tb" = "1/24").
+    const std::map<std::string, std::string>& fields() const { return fields_; }
+
+private:
+    bool fail(std::string error);
+    void keep_field(std::string_view line);
+
+    std::istream& in_;
+    std::string line_, error_;
+    size_t lines_ = 0;
+    std::map<std::string, std::string> fields_;
+};
 
 // The frame lines of a framemd5 text, in order; nullopt with `error` set
 // when the text is not framemd5 version 2 of MD5s, or lists more than one

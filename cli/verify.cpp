@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
@@ -45,44 +46,57 @@ std::optional<uint64_t> frames_start(std::FILE* f, uint64_t length) {
     return y4m_header_length(head).value_or(length);
 }
 
-Verdict walk_frames(FrameWalk& walk, const std::vector<FrameMd5Entry>& entries, bool& failed) {
-    for (size_t k = 0; k < entries.size(); ++k) {
+// What the list holds, counted as it is read.
+struct Listed {
+    uint64_t frames = 0;
+    uint64_t last_size = 0;  // the last frame's
+};
+
+// Walks OUT along the list from its first line `e`, one line in memory at a
+// time; after a verdict the list is still read to its end, which counts its
+// frames and finds a fault in any line. `failed` is a read of OUT failing.
+Verdict walk_frames(FrameWalk& walk, FrameMd5Reader& list, FrameMd5Entry e, bool more,
+                    Listed& listed, bool& failed) {
+    std::optional<Verdict> v;
+    for (; more && !failed; more = list.next(e)) {
+        const uint64_t k = listed.frames++;
+        listed.last_size = e.size;
+        if (v) continue;
         Md5Digest digest;
-        const FrameMd5Entry& e = entries[k];
         switch (walk.next(e.size, digest)) {
             case FrameWalk::Next::whole:
-                if (md5_hex(digest) == e.hash) continue;
-                return {"differs", k, e.pts, 0};
-            case FrameWalk::Next::end: return {"missing", k, e.pts, 0};
-            case FrameWalk::Next::cut: return {"cut", k, e.pts, 0};
-            case FrameWalk::Next::no_mark: return {"no_mark", k, e.pts, 0};
-            case FrameWalk::Next::failed: failed = true; return {};
+                if (md5_hex(digest) != e.hash) v = {"differs", k, e.pts, 0};
+                break;
+            case FrameWalk::Next::end: v = {"missing", k, e.pts, 0}; break;
+            case FrameWalk::Next::cut: v = {"cut", k, e.pts, 0}; break;
+            case FrameWalk::Next::no_mark: v = {"no_mark", k, e.pts, 0}; break;
+            case FrameWalk::Next::failed: failed = true; break;
         }
     }
-    if (walk.left() > 0) return {"extra", entries.size(), 0, walk.left()};
-    return {"match", entries.size(), 0, 0};
+    if (v) return *v;
+    if (walk.left() > 0) return {"extra", listed.frames, 0, walk.left()};
+    return {"match", listed.frames, 0, 0};
 }
 
 // The verdict in words, after "OUT: ".
-std::string verdict_text(const Verdict& v, const std::vector<FrameMd5Entry>& entries,
-                         const std::string& list) {
+std::string verdict_text(const Verdict& v, const Listed& listed, const std::string& list) {
     const std::string frame =
         "frame " + std::to_string(v.frame) + " (pts " + std::to_string(v.pts) + ")";
-    const std::string listed = frames_of(entries.size()) + " " + list + " lists";
+    const std::string listed_frames = frames_of(listed.frames) + " " + list + " lists";
     if (v.result == "match")
-        return entries.size() == 1 ? "the 1 frame matches " + list
-                                   : "all " + frames_of(entries.size()) + " match " + list;
+        return listed.frames == 1 ? "the 1 frame matches " + list
+                                  : "all " + frames_of(listed.frames) + " match " + list;
     if (v.result == "differs") return frame + " differs from " + list;
     if (v.result == "no_mark") return frame + " has no FRAME mark: it differs from " + list;
     if (v.result == "cut")
-        return frame + " is cut short: the file ends within it, of the " + listed;
+        return frame + " is cut short: the file ends within it, of the " + listed_frames;
     if (v.result == "missing")
         return frame + " is missing: the file ends after " + std::to_string(v.frame) + " of the " +
-               listed;
-    std::string extra = std::to_string(v.extra_bytes) + " bytes more than the " + listed;
-    if (!entries.empty() && entries.back().size > 0 && v.extra_bytes % entries.back().size == 0) {
-        const uint64_t n = v.extra_bytes / entries.back().size;
-        extra += " (" + frames_of(n) + " of " + std::to_string(entries.back().size) + " bytes)";
+               listed_frames;
+    std::string extra = std::to_string(v.extra_bytes) + " bytes more than the " + listed_frames;
+    if (listed.last_size > 0 && v.extra_bytes % listed.last_size == 0) {
+        const uint64_t n = v.extra_bytes / listed.last_size;
+        extra += " (" + frames_of(n) + " of " + std::to_string(listed.last_size) + " bytes)";
     }
     return extra;
 }
@@ -92,14 +106,14 @@ int refuse(const std::string& message) {
     return exit_usage;
 }
 
-}  // namespace
-
-int run_verify(const VerifyOptions& o) {
+int verify(const VerifyOptions& o) {
     std::ifstream list(fs::u8path(o.framemd5), std::ios::binary);
     if (!list) return refuse("cannot read " + o.framemd5 + ": " + std::strerror(errno));
-    std::string error;
-    const auto entries = read_framemd5(list, error);
-    if (!entries) return refuse(o.framemd5 + " is not a framemd5 list: " + error);
+    FrameMd5Reader reader(list);
+    FrameMd5Entry first;
+    const bool any = reader.next(first);
+    if (!reader.error().empty())
+        return refuse(o.framemd5 + " is not a framemd5 list: " + reader.error());
     std::error_code ec;
     if (!fs::is_regular_file(fs::u8path(o.output), ec))
         return refuse(o.output + (fs::exists(fs::u8path(o.output), ec) ? " is not a regular file"
@@ -114,14 +128,17 @@ int run_verify(const VerifyOptions& o) {
         },
         length, *start, *start > 0);
     bool failed = false;
-    const Verdict v = walk_frames(walk, *entries, failed);
+    Listed listed;
+    const Verdict v = walk_frames(walk, reader, first, any, listed, failed);
     if (failed) return refuse("cannot read " + o.output);
+    if (!reader.error().empty())
+        return refuse(o.framemd5 + " is not a framemd5 list: " + reader.error());
     if (o.json) {
         nlohmann::json j = {{"output", o.output},
                             {"framemd5", o.framemd5},
-                            {"frames", entries->size()},
+                            {"frames", listed.frames},
                             {"result", v.result},
-                            {"message", verdict_text(v, *entries, o.framemd5)}};
+                            {"message", verdict_text(v, listed, o.framemd5)}};
         if (v.result != "match" && v.result != "extra") {
             j["frame"] = v.frame;
             j["pts"] = v.pts;
@@ -129,9 +146,22 @@ int run_verify(const VerifyOptions& o) {
         if (v.result == "extra") j["extra_bytes"] = v.extra_bytes;
         std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
     } else {
-        std::cout << shown_name(o.output + ": " + verdict_text(v, *entries, o.framemd5)) << '\n';
+        std::cout << shown_name(o.output + ": " + verdict_text(v, listed, o.framemd5)) << '\n';
     }
     return v.result == "match" ? exit_ok : exit_frame_failed;
+}
+
+}  // namespace
+
+int run_verify(const VerifyOptions& o) {
+    // The list is read a line at a time and OUT in bounded pieces, so only
+    // a limit below the tool's own needs comes here.
+    try {
+        return verify(o);
+    } catch (const std::bad_alloc&) {
+        return refuse("not enough memory to verify " + o.output + " against " + o.framemd5 +
+                      ": raise the limit (ulimit -v) and run it again");
+    }
 }
 
 }  // namespace dpxcli

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -310,6 +312,75 @@ TEST_F(Fixity, VerifyTakesAListWhoseHashesAreInCapitals) {
         EXPECT_EQ(r.code, c.code) << r.err;
         EXPECT_TRUE(has(r.out, c.says)) << r.out;
     }
+}
+
+TEST_F(Fixity, VerifyReadsALongListALineAtATime) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+#endif
+    // 200000 frames of 12 zero bytes: their lines take 16 MB, more than
+    // the limit leaves once the tool is loaded, were they held at once.
+    const std::string head =
+        "#format: frame checksums\n#version: 2\n#hash: MD5\n#software: dpx2raw 0.1.0\n"
+        "#tb 0: 1/24\n#media_type 0: video\n#codec_id 0: rawvideo\n#dimensions 0: 2x2\n"
+        "#sar 0: 0/1\n#stream#, dts,        pts, duration,     size, hash\n";
+    const int frames = 200000;
+    {
+        std::ofstream list(dir / "long.md5", std::ios::binary);
+        list << head;
+        char line[96];
+        for (int k = 0; k < frames; ++k) {
+            std::snprintf(line, sizeof line, "0, %10d, %10d, %8d, %8d, %s\n", k, k, 1, 12,
+                          "8dd6bb7329a71449b0a1b292b5999164");
+            list << line;
+        }
+    }
+    write_bytes(dir / "long.yuv", Bytes(size_t(frames) * 12, 0));
+    write_text(dir / "short.md5", head +
+                                      "0,          0,          0,        1,       12, "
+                                      "8dd6bb7329a71449b0a1b292b5999164\n"
+                                      "0,          1,          1,        1,       12, "
+                                      "8dd6bb7329a71449b0a1b292b5999164\n");
+    write_bytes(dir / "short.yuv", Bytes(24, 0));
+    const struct Case {
+        const char* name;
+        const char* says;
+    } cases[] = {
+        {"short", "short.yuv: all 2 frames match short.md5"},
+        {"long", "long.yuv: all 200000 frames match long.md5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string n = c.name;
+        const Outcome r = sh("ulimit -v 30000; {} verify " + n + ".yuv --framemd5 " + n + ".md5");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    }
+}
+
+TEST_F(Fixity, VerifyShortOfMemoryIsAUsageErrorNeverAMismatch) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+#endif
+    const fs::path seq = sample("seq", 2, "38x22");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q --framemd5 out.md5 -o out.yuv").code, 0);
+    // Limits from below what loads the tool to above what it needs: each
+    // run matches or says it lacks memory, never that a frame differs.
+    int started = 0;
+    for (int limit = 4000; limit <= 16000; limit += 500) {
+        SCOPED_TRACE(limit);
+        const Outcome r =
+            sh("ulimit -v " + std::to_string(limit) + "; {} verify out.yuv --framemd5 out.md5");
+        if (r.code == 127) continue;  // the loader could not map the tool
+        ++started;
+        if (r.code == 0) {
+            EXPECT_TRUE(has(r.out, "all 2 frames match")) << r.out;
+        } else {
+            EXPECT_EQ(r.code, 2) << r.err;
+            EXPECT_TRUE(has(r.err, "not enough memory to verify out.yuv")) << r.err;
+        }
+    }
+    EXPECT_GT(started, 0);
 }
 
 }  // namespace

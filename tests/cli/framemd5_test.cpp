@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +139,31 @@ TEST(FrameMd5, TheReaderTakesAHashInCapitalsAsItsLowerCase) {
         ASSERT_EQ(entries->size(), 1u);
         EXPECT_EQ((*entries)[0].hash, "900150983cd24fb0d6963f7d28e17f72");
     }
+}
+
+TEST(FrameMd5, TheReaderKeepsTheHeaderFieldsOfStreamZero) {
+    dpxcli::FrameMd5Stream s;
+    s.software = "Lavf59.27.100";
+    s.width = 33;
+    s.height = 17;
+    s.y4m = true;
+    const auto stream = dpxcli::framemd5_time_base("24000/1001", s);
+    ASSERT_TRUE(stream);
+    std::string text = dpxcli::framemd5_header(*stream);
+    text.insert(text.find("#stream#"), "#tb 1: 1/48000\n");
+    text += dpxcli::framemd5_line(0, 867, md5_of_text("a"));
+    std::istringstream in(text);
+    dpxcli::FrameMd5Reader reader(in);
+    dpxcli::FrameMd5Entry e;
+    ASSERT_TRUE(reader.next(e)) << reader.error();
+    // The three lines every list starts with are checked, not kept.
+    const std::map<std::string, std::string> fields = {
+        {"software", "Lavf59.27.100"}, {"tb", "1001/24000"},    {"media_type", "video"},
+        {"codec_id", "rawvideo"},      {"dimensions", "33x17"}, {"sar", "1/1"}};
+    EXPECT_EQ(reader.fields(), fields);
+    EXPECT_EQ(e.size, 867u);
+    EXPECT_FALSE(reader.next(e));
+    EXPECT_EQ(reader.error(), "");
 }
 
 TEST(FrameMd5, TheReaderRefusesWhatIsNotFramemd5) {
