@@ -350,7 +350,8 @@ struct VerifyCommand {
         app->add_flag("--json", vo.json, "print the verdict as one JSON object");
         app->footer(
             "Exit codes:\n  0  every frame matches\n"
-            "  1  a frame differs, or OUT holds fewer or more frames than the list\n"
+            "  1  a frame or the stream header differs, or OUT holds fewer or more frames than "
+            "the list\n"
             "  2  usage error: the list is not framemd5, or OUT cannot be read");
     }
 

@@ -9,6 +9,7 @@
 #include <new>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "convert_options.h"
@@ -16,6 +17,7 @@
 #include "frame_count.h"
 #include "frame_walk.h"
 #include "framemd5.h"
+#include "listed_header.h"
 #include "shown_name.h"
 #include "y4m.h"
 
@@ -32,18 +34,32 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // What the walk over OUT found.
 struct Verdict {
-    std::string result;  // match, differs, missing, cut, no_mark, extra
+    std::string result;  // match, differs, missing, cut, no_mark, extra, header
     size_t frame = 0;    // the first frame at fault, counting from 0
     int64_t pts = 0;
     uint64_t extra_bytes = 0;
+    Y4mDifference header;  // of a stream header the list does not call for
 };
 
-// Where a stream's frames start: after its header line; 0 for raw frames.
-std::optional<uint64_t> frames_start(std::FILE* f, uint64_t length) {
+// Where a stream's frames start: after its header line (kept in `header`,
+// without its newline); 0 for raw frames.
+std::optional<uint64_t> frames_start(std::FILE* f, uint64_t length, std::string& header) {
     std::string head(size_t(std::min<uint64_t>(length, y4m_header_limit)), '\0');
     if (!read_at(f, 0, head.data(), head.size())) return std::nullopt;
     if (head.compare(0, y4m_magic.size(), y4m_magic) != 0) return 0;
-    return y4m_header_length(head).value_or(length);
+    const auto line = y4m_header_length(head);
+    header = head.substr(0, line ? *line - 1 : head.size());
+    return line.value_or(length);
+}
+
+// A stream header that differs from the one the list calls for.
+std::optional<Verdict> header_verdict(const std::string& header, const FrameMd5Reader& list,
+                                      std::optional<uint64_t> first_size) {
+    const auto listed = listed_header(list.fields(), first_size);
+    if (!listed) return std::nullopt;
+    Y4mDifference d = y4m_difference(header, listed->line, listed->keys);
+    if (d.header.empty() && d.expected.empty()) return std::nullopt;
+    return Verdict{"header", 0, 0, 0, std::move(d)};
 }
 
 // What the list holds, counted as it is read.
@@ -56,8 +72,7 @@ struct Listed {
 // time; after a verdict the list is still read to its end, which counts its
 // frames and finds a fault in any line. `failed` is a read of OUT failing.
 Verdict walk_frames(FrameWalk& walk, FrameMd5Reader& list, FrameMd5Entry e, bool more,
-                    Listed& listed, bool& failed) {
-    std::optional<Verdict> v;
+                    std::optional<Verdict> v, Listed& listed, bool& failed) {
     for (; more && !failed; more = list.next(e)) {
         const uint64_t k = listed.frames++;
         listed.last_size = e.size;
@@ -65,17 +80,17 @@ Verdict walk_frames(FrameWalk& walk, FrameMd5Reader& list, FrameMd5Entry e, bool
         Md5Digest digest;
         switch (walk.next(e.size, digest)) {
             case FrameWalk::Next::whole:
-                if (md5_hex(digest) != e.hash) v = {"differs", k, e.pts, 0};
+                if (md5_hex(digest) != e.hash) v = {"differs", k, e.pts, 0, {}};
                 break;
-            case FrameWalk::Next::end: v = {"missing", k, e.pts, 0}; break;
-            case FrameWalk::Next::cut: v = {"cut", k, e.pts, 0}; break;
-            case FrameWalk::Next::no_mark: v = {"no_mark", k, e.pts, 0}; break;
+            case FrameWalk::Next::end: v = {"missing", k, e.pts, 0, {}}; break;
+            case FrameWalk::Next::cut: v = {"cut", k, e.pts, 0, {}}; break;
+            case FrameWalk::Next::no_mark: v = {"no_mark", k, e.pts, 0, {}}; break;
             case FrameWalk::Next::failed: failed = true; break;
         }
     }
     if (v) return *v;
-    if (walk.left() > 0) return {"extra", listed.frames, 0, walk.left()};
-    return {"match", listed.frames, 0, 0};
+    if (walk.left() > 0) return {"extra", listed.frames, 0, walk.left(), {}};
+    return {"match", listed.frames, 0, 0, {}};
 }
 
 // The verdict in words, after "OUT: ".
@@ -83,6 +98,9 @@ std::string verdict_text(const Verdict& v, const Listed& listed, const std::stri
     const std::string frame =
         "frame " + std::to_string(v.frame) + " (pts " + std::to_string(v.pts) + ")";
     const std::string listed_frames = frames_of(listed.frames) + " " + list + " lists";
+    if (v.result == "header")
+        return "the stream header says " + v.header.header + " where " + list + " lists " +
+               v.header.expected;
     if (v.result == "match")
         return listed.frames == 1 ? "the 1 frame matches " + list
                                   : "all " + frames_of(listed.frames) + " match " + list;
@@ -120,7 +138,8 @@ int verify(const VerifyOptions& o) {
                                                                        : " does not exist"));
     const File out(std::fopen(o.output.c_str(), "rb"));
     const uint64_t length = fs::file_size(fs::u8path(o.output), ec);
-    const auto start = out && !ec ? frames_start(out.get(), length) : std::nullopt;
+    std::string header;
+    const auto start = out && !ec ? frames_start(out.get(), length, header) : std::nullopt;
     if (!start) return refuse("cannot read " + o.output);
     FrameWalk walk(
         [f = out.get()](uint64_t at, uint8_t* data, size_t n) {
@@ -129,7 +148,9 @@ int verify(const VerifyOptions& o) {
         length, *start, *start > 0);
     bool failed = false;
     Listed listed;
-    const Verdict v = walk_frames(walk, reader, first, any, listed, failed);
+    const auto first_size = any ? std::optional<uint64_t>(first.size) : std::nullopt;
+    const auto bad_header = *start > 0 ? header_verdict(header, reader, first_size) : std::nullopt;
+    const Verdict v = walk_frames(walk, reader, first, any, bad_header, listed, failed);
     if (failed) return refuse("cannot read " + o.output);
     if (!reader.error().empty())
         return refuse(o.framemd5 + " is not a framemd5 list: " + reader.error());
@@ -139,7 +160,9 @@ int verify(const VerifyOptions& o) {
                             {"frames", listed.frames},
                             {"result", v.result},
                             {"message", verdict_text(v, listed, o.framemd5)}};
-        if (v.result != "match" && v.result != "extra") {
+        if (v.result == "header")
+            j["stream_header"] = {{"says", v.header.header}, {"listed", v.header.expected}};
+        if (v.result != "match" && v.result != "extra" && v.result != "header") {
             j["frame"] = v.frame;
             j["pts"] = v.pts;
         }

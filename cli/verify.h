@@ -13,9 +13,10 @@ struct VerifyOptions {
     bool json = false;     // the verdict as one JSON object
 };
 
-// Prints the verdict: 0 when every frame matches, 1 at the first frame
-// that differs or when OUT holds fewer or more frames than FILE lists, 2
-// when FILE is not framemd5 or OUT cannot be read.
+// Prints the verdict: 0 when every frame matches, 1 at a Y4M stream header
+// that is not the one FILE calls for, at the first frame that differs or
+// when OUT holds fewer or more frames than FILE lists, 2 when FILE is not
+// framemd5, OUT cannot be read or memory runs short.
 int run_verify(const VerifyOptions& options);
 
 }  // namespace dpxcli

@@ -44,6 +44,38 @@ std::vector<std::string> normal_fields(std::string_view line) {
     return fields;
 }
 
+// A field's name: its letter, or an X field's letters up to its "=".
+std::string_view field_key(std::string_view field) {
+    return field.substr(0, field[0] == 'X' ? field.find('=') : 1);
+}
+
+// The fields after the magic, in their normal form and order, keyed.
+std::vector<std::pair<std::string, std::string>> keyed_fields(std::string_view line,
+                                                              std::string_view keys) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (size_t at = line.find(' '); at < line.size();) {
+        const size_t end = std::min(line.find(' ', at + 1), line.size());
+        const std::string_view field = line.substr(at + 1, end - at - 1);
+        at = end;
+        if (field.empty() || field == "A0:0") continue;
+        if (keys.empty() || keys.find(field[0]) != std::string_view::npos)
+            fields.emplace_back(field_key(field), normal_field(field));
+    }
+    return fields;
+}
+
+// The field of `key` among `fields`, or nullptr.
+const std::string* field_of(const std::vector<std::pair<std::string, std::string>>& fields,
+                            const std::string& key) {
+    for (const auto& [k, v] : fields)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+void add_field(std::string& side, const std::string& field) {
+    side += (side.empty() ? "" : " ") + field;
+}
+
 }  // namespace
 
 std::optional<size_t> y4m_header_length(std::string_view start) {
@@ -77,6 +109,24 @@ std::string y4m_header(int32_t width, int32_t height, const std::string& fps, in
 bool same_y4m_header(std::string_view a, std::string_view b) {
     const auto fa = normal_fields(a);
     return !fa.empty() && fa.front() == y4m_magic && fa == normal_fields(b);
+}
+
+Y4mDifference y4m_difference(std::string_view header, std::string_view expected,
+                             std::string_view keys) {
+    const auto has = keyed_fields(header, keys), wants = keyed_fields(expected, keys);
+    Y4mDifference d;
+    for (const auto& [key, field] : wants) {
+        const std::string* seen = field_of(has, key);
+        if (seen && *seen == field) continue;
+        add_field(d.header, seen ? *seen : "no " + key);
+        add_field(d.expected, field);
+    }
+    for (const auto& [key, field] : has)
+        if (!field_of(wants, key)) {
+            add_field(d.header, field);
+            add_field(d.expected, "no " + key);
+        }
+    return d;
 }
 
 }  // namespace dpxcli

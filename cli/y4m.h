@@ -37,4 +37,15 @@ std::string y4m_header(int32_t width, int32_t height, const std::string& fps, in
 // the other fields as text, in any order.
 bool same_y4m_header(std::string_view a, std::string_view b);
 
+// Where two header lines (without their newline) differ, compared as
+// same_y4m_header compares them, an aspect of A0:0 being none: the fields
+// of each that the other lacks or holds otherwise, `expected`'s in its
+// order ("W17 H33" and "W33 H17"); both empty when they agree. `keys` (as
+// "WHFA") limits the comparison to the fields of those letters.
+struct Y4mDifference {
+    std::string header, expected;
+};
+Y4mDifference y4m_difference(std::string_view header, std::string_view expected,
+                             std::string_view keys = {});
+
 }  // namespace dpxcli

@@ -383,4 +383,86 @@ TEST_F(Fixity, VerifyShortOfMemoryIsAUsageErrorNeverAMismatch) {
     EXPECT_GT(started, 0);
 }
 
+// `out` with its stream header line replaced by `header`.
+Bytes with_header(const Bytes& out, const std::string& header) {
+    const auto newline = std::find(out.begin(), out.end(), uint8_t('\n'));
+    Bytes b(header.begin(), header.end());
+    b.insert(b.end(), newline, out.end());
+    return b;
+}
+
+TEST_F(Fixity, VerifyHoldsTheStreamHeaderAgainstTheList) {
+    const fs::path seq = sample("seq", 3, "38x22");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q --framemd5 out.md5 -o out.y4m").code, 0);
+    const Bytes whole = read_bytes(dir / "out.y4m");
+    const std::string header = "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED";
+    ASSERT_EQ(Bytes(whole.begin(), whole.begin() + long(header.size())),
+              Bytes(header.begin(), header.end()));
+    const struct Case {
+        const char* what;
+        std::string header;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"the stream's own header", header, 0, "check.y4m: all 3 frames match out.md5"},
+        {"the same fields by value, in another order",
+         "YUV4MPEG2 H0022 W38 F48:2 A1:1 Ip XCOLORRANGE=LIMITED C420paldv", 0,
+         "check.y4m: all 3 frames match out.md5"},
+        {"the sides swapped", "YUV4MPEG2 W22 H38 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED", 1,
+         "check.y4m: the stream header says W22 H38 where out.md5 lists W38 H22"},
+        {"another rate", "YUV4MPEG2 W38 H22 F25:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED", 1,
+         "says F25:1 where out.md5 lists F24:1"},
+        {"another chroma siting", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED", 1,
+         "says C420jpeg where out.md5 lists C420paldv"},
+        {"another range", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv XCOLORRANGE=FULL", 1,
+         "says XCOLORRANGE=FULL where out.md5 lists XCOLORRANGE=LIMITED"},
+        {"no range", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv", 1,
+         "says no XCOLORRANGE where out.md5 lists XCOLORRANGE=LIMITED"},
+        {"no aspect", "YUV4MPEG2 W38 H22 F24:1 Ip C420paldv XCOLORRANGE=LIMITED", 1,
+         "says no A where out.md5 lists A1:1"},
+        {"a field more", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED XYZ=1", 1,
+         "says XYZ=1 where out.md5 lists no XYZ"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(dir / "check.y4m", with_header(whole, c.header));
+        const Outcome r = sh("{} verify check.y4m --framemd5 out.md5");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_TRUE(has(r.out, c.says)) << r.out;
+    }
+    write_bytes(dir / "check.y4m", with_header(whole, cases[2].header));
+    const Outcome json = sh("{} verify check.y4m --framemd5 out.md5 --json");
+    EXPECT_EQ(json.code, 1);
+    EXPECT_TRUE(has(json.out, "\"result\":\"header\"")) << json.out;
+    EXPECT_TRUE(has(json.out, "\"stream_header\":{\"listed\":\"W38 H22\",\"says\":\"W22 H38\"}"))
+        << json.out;
+}
+
+TEST_F(Fixity, VerifyHoldsAStreamToWhatAnotherWritersListRecords) {
+    if (ffmpeg_missing()) GTEST_SKIP() << "no ffmpeg to write a list";
+    const fs::path seq = sample("seq", 3, "38x22");
+    ASSERT_EQ(sh("{} convert " + q(seq) + " -q -o out.y4m").code, 0);
+    write_text(dir / "ffmpeg.md5", ffmpeg_list("", dir / "out.y4m"));
+    const Bytes whole = read_bytes(dir / "out.y4m");
+    // ffmpeg's list records the sides, the time base and the aspect, not
+    // the siting or the range.
+    const struct Case {
+        const char* what;
+        std::string header;
+        int code;
+    } cases[] = {
+        {"another siting and range", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420jpeg", 0},
+        {"the sides swapped", "YUV4MPEG2 W22 H38 F24:1 Ip A1:1 C420paldv", 1},
+        {"another rate", "YUV4MPEG2 W38 H22 F30000:1001 Ip A1:1 C420paldv", 1},
+        {"another aspect", "YUV4MPEG2 W38 H22 F24:1 Ip A2:1 C420paldv", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes(dir / "check.y4m", with_header(whole, c.header));
+        const Outcome r = sh("{} verify check.y4m --framemd5 ffmpeg.md5");
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        EXPECT_TRUE(has(r.out, c.code ? "the stream header says " : "all 3 frames match")) << r.out;
+    }
+}
+
 }  // namespace

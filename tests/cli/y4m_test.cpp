@@ -100,4 +100,29 @@ TEST(Y4m, StoredHeadersMatchByValue) {
     }
 }
 
+TEST(Y4m, ADifferenceNamesTheFieldsOfEachSide) {
+    const std::string ours = "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED";
+    const struct Case {
+        const char* header;
+        const char* keys;
+        const char* says;
+        const char* expected;
+    } cases[] = {
+        {"YUV4MPEG2 C420paldv XCOLORRANGE=LIMITED W038 H22 F48:2 Ip A1:1", "", "", ""},
+        {"YUV4MPEG2 W22 H38 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED", "", "W22 H38", "W38 H22"},
+        {"YUV4MPEG2 W38 H22 F24:1 Ip A0:0 C444", "", "no A C444 no XCOLORRANGE",
+         "A1:1 C420paldv XCOLORRANGE=LIMITED"},
+        {"YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420paldv XCOLORRANGE=LIMITED XA=1", "", "XA=1", "no XA"},
+        // Limited to some letters, the others do not count.
+        {"YUV4MPEG2 W38 H22 F24:1 A1:1 C420jpeg XCOLORRANGE=FULL XA=1", "WHFA", "", ""},
+        {"YUV4MPEG2 W38 H22 F25:1 C420jpeg", "WHFA", "F25:1 no A", "F24:1 A1:1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const dpxcli::Y4mDifference d = dpxcli::y4m_difference(c.header, ours, c.keys);
+        EXPECT_EQ(d.header, c.says);
+        EXPECT_EQ(d.expected, c.expected);
+    }
+}
+
 }  // namespace
