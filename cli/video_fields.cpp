@@ -93,11 +93,45 @@ const char* colorimetric_name(uint8_t code) {
     return code == 2 || code == 3 || code == 11 || code == 12 ? "other" : shared_name(code);
 }
 
+namespace {
+
+// A time code's fields, most significant first, each with the bits that
+// are its digits; the others are flags.
+struct TimeCodeField {
+    const char* name;
+    unsigned shift, digits;
+};
+constexpr TimeCodeField time_code_fields[] = {
+    {"hours", 24, 0x3F}, {"minutes", 16, 0x7F}, {"seconds", 8, 0x7F}, {"frames", 0, 0x3F}};
+constexpr uint32_t drop_frame_flag = 0x40;
+
+unsigned digits_of(uint32_t bcd, const TimeCodeField& f) { return bcd >> f.shift & f.digits; }
+
+bool is_bcd(unsigned v) { return (v & 0xF) <= 9 && (v >> 4) <= 9; }
+
+}  // namespace
+
 std::string time_code_text(uint32_t bcd) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x:%02x", unsigned(bcd >> 24),
-                  unsigned(bcd >> 16 & 0xFF), unsigned(bcd >> 8 & 0xFF), unsigned(bcd & 0xFF));
+    std::string text;
+    for (const TimeCodeField& f : time_code_fields) {
+        const unsigned v = digits_of(bcd, f);
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02x", is_bcd(v) ? v : 0u);
+        if (!text.empty()) text += f.shift == 0 && (bcd & drop_frame_flag) ? ';' : ':';
+        text += pair;
+    }
     return text;
+}
+
+std::vector<std::string> time_code_not_bcd(uint32_t bcd) {
+    std::vector<std::string> fields;
+    for (const TimeCodeField& f : time_code_fields) {
+        const unsigned v = digits_of(bcd, f);
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X", v);
+        if (!is_bcd(v)) fields.push_back(std::string(f.name) + " " + pair);
+    }
+    return fields;
 }
 
 }  // namespace dpxcli

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dpxcli {
 
@@ -34,7 +35,13 @@ std::optional<VideoFields> read_video_fields(const std::filesystem::path& file);
 const char* transfer_name(uint8_t code);
 const char* colorimetric_name(uint8_t code);
 
-// "hh:mm:ss:ff" of a BCD time code, each pair as its two digits.
+// A BCD time code as ffprobe shows a DPX's: "hh:mm:ss:ff", with ";" before
+// the frames for drop frame; the flag bits (colour frame, field mark,
+// binary groups) are no digits, and a field that is not BCD shows as 00.
 std::string time_code_text(uint32_t bcd);
+
+// The fields of a time code that are not BCD, each with its digits
+// without the flag bits: "frames 0A"; empty when every field is.
+std::vector<std::string> time_code_not_bcd(uint32_t bcd);
 
 }  // namespace dpxcli

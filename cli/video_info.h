@@ -17,8 +17,10 @@ void print_video_fields(const VideoFields& fields, std::ostream& os);
 
 // The keys "tv_frame_rate" and "film_frame_rate" ({"value": the float,
 // null when it is not finite; "rate": convert's N or N/D, where it is
-// one}), "time_code" ("hh:mm:ss:ff"), "transfer" and "colorimetric"
-// ({"code", "name"}), each where the header defines it.
+// one}), "time_code" ("hh:mm:ss:ff", ffprobe's text) with
+// "time_code_not_bcd" (the names of the fields that are not BCD) where
+// any is, "transfer" and "colorimetric" ({"code", "name"}), each where the
+// header defines it.
 void add_video_fields(const VideoFields& fields, nlohmann::json& j);
 
 }  // namespace dpxcli

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -249,6 +250,49 @@ TEST_F(ReelRate, InfoShowsTheRatesTimeCodeAndColourCodes) {
     EXPECT_EQ(none.at("tv_frame_rate"), nlohmann::json({{"value", nullptr}}));
     for (const char* gone : {"film_frame_rate", "time_code", "transfer", "colorimetric"})
         EXPECT_FALSE(none.contains(gone)) << gone;
+}
+
+TEST_F(ReelRate, InfoShowsATimeCodesFlagsAsFfprobeDoes) {
+    sample("s", 1, "16x8", "--fps 30000/1001");
+    const fs::path frame = fs::path("s") / frame_name(0);
+    const Bytes plain = read_bytes(frame);
+    const std::string probe = FFPROBE_EXECUTABLE;
+    const struct Case {
+        uint32_t bcd;
+        const char* text;
+        const char* note;  // after the time code, on the text line
+        std::vector<std::string> not_bcd;
+    } cases[] = {
+        {0x01000042, "01:00:00;02", "", {}},
+        {0x01000082, "01:00:00:02", "", {}},
+        {0x0100004A, "01:00:00;00", " (not BCD, shown as 00: frames 0A)", {"frames"}},
+        {0x0A3B5C1F,
+         "00:00:00:00",
+         " (not BCD, shown as 00: hours 0A, minutes 3B, seconds 5C, frames 1F)",
+         {"hours", "minutes", "seconds", "frames"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Bytes b = plain;
+        for (int i = 0; i < 4; ++i) b[time_code_at + size_t(i)] = uint8_t(c.bcd >> (24 - 8 * i));
+        write_bytes(frame, b);
+        Outcome r = sh("{} info " + frame.string());
+        EXPECT_TRUE(has(r.out, "  time code    " + std::string(c.text) + c.note + "\n")) << r.out;
+        r = sh("{} info --json " + frame.string());
+        const auto j = nlohmann::json::parse(r.out);
+        EXPECT_EQ(j.at("time_code"), c.text);
+        if (c.not_bcd.empty()) {
+            EXPECT_FALSE(j.contains("time_code_not_bcd")) << r.out;
+        } else {
+            EXPECT_EQ(j.at("time_code_not_bcd"), nlohmann::json(c.not_bcd));
+        }
+        if (probe.empty() || has(probe, "NOTFOUND")) continue;
+        r = sh(probe +
+               " -v error -show_frames -show_entries frame_tags=timecode -of "
+               "default=nw=1:nk=1 " +
+               frame.string());
+        EXPECT_TRUE(has(r.out, c.text)) << r.out;
+    }
 }
 
 // ffmpeg's DPX encoder writes no industry header and starts its pixels at

@@ -56,6 +56,29 @@ TEST(VideoFields, ReadsEachFieldInEitherByteOrderAndLeavesUndefinedOnesOut) {
     }
 }
 
+// As ffprobe shows a DPX time code: the flag bits are no digits, drop
+// frame is ";" before the frames, and a field that is not BCD is 00.
+TEST(VideoFields, ATimeCodeShowsAsFfprobeShowsIt) {
+    const struct Case {
+        uint32_t bcd;
+        const char* text;
+        std::vector<std::string> not_bcd;
+    } cases[] = {
+        {0x01023324, "01:02:33:24", {}},
+        {0x01000042, "01:00:00;02", {}},  // drop frame
+        {0x01000082, "01:00:00:02", {}},  // colour frame
+        {0x010000C2, "01:00:00;02", {}},
+        {0x81808002, "01:00:00:02", {}},  // binary group flags and the field mark
+        {0x0100004A, "01:00:00;00", {"frames 0A"}},
+        {0x0A3B5C1F, "00:00:00:00", {"hours 0A", "minutes 3B", "seconds 5C", "frames 1F"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(dpxcli::time_code_text(c.bcd), c.text);
+        EXPECT_EQ(dpxcli::time_code_not_bcd(c.bcd), c.not_bcd);
+    }
+}
+
 TEST(VideoFields, AHeaderCutShortHasNoneOfTheFieldsPastItsEnd) {
     auto h = blank_header(true);
     h[field::transfer] = 6;
