@@ -13,8 +13,10 @@ namespace {
 // Past this a header's float is no rate a stream could carry, and its
 // thousandths would not fit the nine digits --fps takes.
 constexpr double max_rate = 1e6;
-// 23.98 is a writer's two-decimal 23.976 (1.7e-4 off); 24 is 1e-3 off.
-constexpr double ntsc_tolerance = 2.5e-4;
+// A writer's two decimals of N·1000/1001, rounded or cut (23.98, 23.97),
+// come within this many frames per second of it; 24 is 0.024 off 23.976.
+constexpr double ntsc_window = 0.01;
+constexpr uint64_t ntsc_wholes[] = {24, 30, 48, 60, 120};
 // A few steps of a float's 24 bits: 12.5 and 100/3 as a float are these
 // fractions, 14.985 is no fraction of a small denominator.
 constexpr double exact_tolerance = 2.5e-7;
@@ -27,6 +29,32 @@ bool near(double value, double target, double tolerance) {
 FrameRate reduced(uint64_t num, uint64_t den) {
     const uint64_t g = std::gcd(num, den);
     return FrameRate{num / g, den / g};
+}
+
+// The NTSC rate `v` stands for, if any.
+std::optional<FrameRate> ntsc_rate(double v) {
+    for (const uint64_t whole : ntsc_wholes)
+        if (std::fabs(v - double(whole) * 1000 / 1001) < ntsc_window)
+            return FrameRate{whole * 1000, 1001};
+    return std::nullopt;
+}
+
+// "29.97" or "12.5": the NTSC rate it stands for, else its exact value;
+// nullopt unless it is digits, a point and digits, 18 in all, above 0.
+std::optional<FrameRate> decimal_rate(std::string_view text) {
+    const size_t point = text.find('.');
+    if (point == std::string_view::npos || point == 0 || point + 1 == text.size() ||
+        text.size() > 19)
+        return std::nullopt;
+    const std::string_view whole = text.substr(0, point), part = text.substr(point + 1);
+    for (const std::string_view digits : {whole, part})
+        if (digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    uint64_t num = 0, den = 1;
+    for (const char c : whole) num = num * 10 + uint64_t(c - '0');
+    for (const char c : part) num = num * 10 + uint64_t(c - '0'), den *= 10;
+    if (num == 0) return std::nullopt;
+    if (const auto ntsc = ntsc_rate(double(num) / double(den))) return ntsc;
+    return reduced(num, den);
 }
 
 std::string rate_text(const std::optional<FrameRate>& rate) {
@@ -65,6 +93,7 @@ const char* rate_source_text(RateSource source) {
 }
 
 std::optional<FrameRate> parse_rate(std::string_view text) {
+    if (text.find('.') != std::string_view::npos) return decimal_rate(text);
     // The Y4M header's reading of the forms, already in lowest terms.
     const auto rate = y4m_rate(text);
     if (!rate) return std::nullopt;
@@ -75,9 +104,7 @@ std::optional<FrameRate> parse_rate(std::string_view text) {
 std::optional<FrameRate> rate_of(float fps) {
     const double v = fps;
     if (!std::isfinite(v) || v <= 0 || v > max_rate) return std::nullopt;
-    for (const uint64_t whole : {24u, 30u, 48u, 60u, 120u})
-        if (near(v, double(whole) * 1000 / 1001, ntsc_tolerance))
-            return FrameRate{whole * 1000, 1001};
+    if (const auto ntsc = ntsc_rate(v)) return ntsc;
     for (uint64_t den = 1; den <= largest_small_denominator; ++den) {
         const double num = std::round(v * double(den));
         if (num >= 1 && near(v, num / double(den), exact_tolerance))

@@ -31,15 +31,17 @@ const char* rate_source_key(RateSource source);
 // What the text summary says in brackets after the rate, e.g. "--fps".
 const char* rate_source_text(RateSource source);
 
-// "25", "0025", "50/2", "24000/1001" in lowest terms; nullopt when it is
-// not N or N/D of positive whole numbers of at most 18 digits.
+// "25", "0025", "50/2", "24000/1001" in lowest terms, and a decimal as
+// ffmpeg takes one ("12.5" is 25/2), an NTSC one by rate_of's rule
+// ("29.97" is 30000/1001); nullopt when it is not N or N/D of positive
+// whole numbers of at most 18 digits, nor such a decimal.
 std::optional<FrameRate> parse_rate(std::string_view text);
 
-// The rate a header's field stands for: the NTSC rates (23.976, 29.97,
-// 47.952, 59.94, 119.88, within a writer's rounding) as their exact
-// fractions, a fraction of a denominator up to 100 as itself (25, 12.5 is
-// 25/2), anything else to the nearest 1/1000. nullopt for a value that is
-// no rate: not finite, not positive, under 1/2000 or over a million.
+// The rate a header's field stands for: within 0.01 frames/s of an NTSC
+// rate N·1000/1001 (N 24, 30, 48, 60, 120: a writer's two decimals of it,
+// rounded or cut, so 23.97 and 23.98 alike) that rate, a fraction of a denominator up to 100 as
+// itself (25, 12.5 is 25/2), anything else to the nearest 1/1000. nullopt for a value that is no
+// rate: not finite, not positive, under 1/2000 or over a million.
 std::optional<FrameRate> rate_of(float fps);
 
 // The rate a frame's header gives and which header gives it: the

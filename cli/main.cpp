@@ -18,6 +18,7 @@
 #include "convert_cmd.h"
 #include "dpx2raw.h"
 #include "frame_count.h"
+#include "frame_rate.h"
 #include "info.h"
 #include "paths.h"
 #include "plan_cmd.h"
@@ -93,13 +94,15 @@ const auto start_check = CLI::Validator(
 
 const auto fps_check = CLI::Validator(
     [](std::string& s) {
+        const std::string forms = "expected N, N/D or a decimal, e.g. 24, 24000/1001 or 29.97";
+        if (s.find('.') != std::string::npos) return dpxcli::parse_rate(s) ? std::string() : forms;
         const size_t slash = s.find('/');
         const std::string a = s.substr(0, slash),
                           b = slash == std::string::npos ? "1" : s.substr(slash + 1);
         for (const std::string& n : {a, b})
             if (n.empty() || n.size() > 9 ||
                 n.find_first_not_of("0123456789") != std::string::npos || std::stol(n) == 0)
-                return std::string("expected N or N/D, e.g. 24 or 24000/1001");
+                return forms;
         return std::string();
     },
     "N[/D]");

@@ -37,7 +37,10 @@ TEST(FrameRate, AHeaderFloatBecomesTheExactRateItStandsFor) {
         {float(30000.0 / 1001), "30000/1001"},
         {23.976f, "24000/1001"},
         {23.976025f, "24000/1001"},
-        {23.98f, "24000/1001"},  // a writer's two decimals
+        {23.98f, "24000/1001"},  // a writer's two decimals, rounded
+        {23.97f, "24000/1001"},  // or cut
+        {47.95f, "48000/1001"},
+        {23.966f, "11983/500"},  // no writer's rounding of 23.976
         {59.94f, "60000/1001"},
         {47.952f, "48000/1001"},
         {119.88f, "120000/1001"},
@@ -115,10 +118,34 @@ TEST(FrameRate, ReadsTheFormsFpsTakesInLowestTerms) {
         const char* text;
         const char* rate;  // nullptr: refused
     };
-    const Row rows[] = {
-        {"25", "25"},     {"0025", "25"},   {"50/2", "25"},    {"24000/1001", "24000/1001"},
-        {"60/1", "60"},   {"0", nullptr},   {"25/0", nullptr}, {"", nullptr},
-        {"25/", nullptr}, {"2.5", nullptr}, {"-25", nullptr}};
+    const Row rows[] = {{"25", "25"},
+                        {"0025", "25"},
+                        {"50/2", "25"},
+                        {"24000/1001", "24000/1001"},
+                        {"60/1", "60"},
+                        {"0", nullptr},
+                        {"25/0", nullptr},
+                        {"", nullptr},
+                        {"25/", nullptr},
+                        {"-25", nullptr},
+                        // Decimals as ffmpeg takes them, the NTSC ones by the header's rule.
+                        {"29.97", "30000/1001"},
+                        {"23.976", "24000/1001"},
+                        {"23.97", "24000/1001"},
+                        {"23.98", "24000/1001"},
+                        {"59.94", "60000/1001"},
+                        {"25.0", "25"},
+                        {"2.5", "5/2"},
+                        {"12.50", "25/2"},
+                        {"23.99", "2399/100"},
+                        {"14.985", "2997/200"},
+                        {"0.0", nullptr},
+                        {".5", nullptr},
+                        {"5.", nullptr},
+                        {"2.5.0", nullptr},
+                        {"29.97/1", nullptr},
+                        {"2,5", nullptr},
+                        {"1234567890.123456789", nullptr}};
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
         const auto rate = dpxcli::parse_rate(r.text);

@@ -252,6 +252,39 @@ TEST_F(ReelRate, InfoShowsTheRatesTimeCodeAndColourCodes) {
         EXPECT_FALSE(none.contains(gone)) << gone;
 }
 
+// One rule for the NTSC rates, whether a header's float gives them or
+// --fps as a decimal: 23.97 and 23.98 are both 24000/1001.
+TEST_F(ReelRate, NtscDecimalsFromHeadersAndFpsTakeOneRule) {
+    const fs::path reel = sample("s", 1, "16x8", "--fps 25");
+    Bytes b = read_bytes(reel / frame_name(0));
+    const struct Case {
+        float header;  // both header rates
+        const char* fps;
+        const char* y4m;
+        const char* rate;
+    } cases[] = {
+        {23.97f, "", "F24000:1001", "24000/1001"},
+        {23.98f, "", "F24000:1001", "24000/1001"},
+        {59.94f, "", "F60000:1001", "60000/1001"},
+        {25.0f, "--fps 29.97", "F30000:1001", "30000/1001"},
+        {25.0f, "--fps 23.976", "F24000:1001", "24000/1001"},
+        {25.0f, "--fps 12.5", "F25:2", "25/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.header) + " " + c.fps);
+        uint32_t bits;
+        std::memcpy(&bits, &c.header, 4);
+        for (size_t at : {film_rate_at, tv_rate_at})
+            for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(bits >> (24 - 8 * i));
+        write_bytes(reel / frame_name(0), b);
+        const Outcome r = sh("{} convert s --json -y " + std::string(c.fps) + " -o out.y4m");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(nlohmann::json::parse(r.out).at("frame_rate"), c.rate);
+        EXPECT_TRUE(has(text_of(dir / "out.y4m"), std::string(" ") + c.y4m + " ")) << c.y4m;
+    }
+    EXPECT_EQ(sh("{} convert s -q -y --fps 29,97 -o out.y4m").code, 2);
+}
+
 TEST_F(ReelRate, InfoShowsATimeCodesFlagsAsFfprobeDoes) {
     sample("s", 1, "16x8", "--fps 30000/1001");
     const fs::path frame = fs::path("s") / frame_name(0);
