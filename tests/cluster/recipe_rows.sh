@@ -8,7 +8,16 @@ cases='i420|5|
 rgb24-scaled|10|-f rgb24 -s 33x17 --frames 2-35
 yuv444-cropped|8|-f yuv444 -s 40x30 --crop'
 
-recipe_ssh() { sh "$repo/examples/parallel-ssh.sh" "$hosts" "$@"; }
+# [-y] CHUNK OUTPUT INPUT [OPTION...]: the ssh recipe's -y goes before HOSTS.
+recipe_ssh() {
+  if [ "$1" = -y ]; then
+    shift
+    set -- -y "$hosts" "$@"
+  else
+    set -- "$hosts" "$@"
+  fi
+  sh "$repo/examples/parallel-ssh.sh" "$@"
+}
 recipe_slurm() { CLUSTER_NODE=slurm sh "$repo/examples/slurm-array.sh" "$@"; }
 # ENGINE PID: part 3 is held, or the recipe has ended and so has every job.
 held_or_ended() { [ -s "$T/state/held" ] || { ! alive "$2" && { [ "$1" = ssh ] || queue_empty; }; }; }
@@ -27,10 +36,11 @@ whole_reel() {
   : >"$T/state/runs"
   started=$(now)
   rc=0
-  "recipe_$1" "$3" "$out" "$S/reel" $4 >"$T/log" 2>&1 || rc=$?
+  "recipe_$1" ${yes:+-y} "$3" "$out" "$S/reel" $4 >"$T/log" 2>&1 || rc=$?
   [ "$1" != slurm ] || wait_for "the Slurm jobs to end" queue_empty
   timing "$1" "$2${repairing:+, the repairing run}" "$(since "$started")"
   check "$1 $2: the recipe ends well" [ "$rc" -eq 0 ]
+  [ "$rc" -eq 0 ] || cat "$T/log" >&2
   check "$1 $2: the joined reel is one whole run's bytes" same_bytes "$out" "$ref"
   [ "$1" != ssh ] || [ -n "${repairing:-}" ] || check "$1 $2: parts ran on both hosts" ran_on_both
 }

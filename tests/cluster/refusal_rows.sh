@@ -1,6 +1,6 @@
-# The rows where a recipe must refuse: a host with another tool version,
-# and a join with a part cut short. Sourced by run.sh, after the ssh cases
-# have left their parts.
+# The rows where a recipe must refuse: a host with another tool version, a
+# join with a part cut short, and on Slurm a part too long. Sourced by
+# run.sh, after each engine's cases have left their parts.
 
 refusal_rows() {
   # A node that missed an upgrade: refused by name before anything converts.
@@ -27,9 +27,26 @@ refusal_rows() {
   check "join, a part one byte short: the part named" says "$T/log" "$part (frames"
   check "join, a part one byte short: nothing written" missing "$S/short.yuv"
   check "join, a part one byte short: no half-joined file" missing "$S/short.yuv.joining"
-  repairing=yes
+  repairing=yes yes=yes
   whole_reel ssh rgb24-scaled 10 "-f rgb24 -s 33x17 --frames 2-35"
-  repairing=""
+  repairing="" yes=""
   check "join, a part one byte short: the next run converts that part alone" \
     runs_only "$(awk -F '\t' '$1 == 1 { print $2 }' "$list")"
+}
+
+slurm_refusal_rows() {
+  # A part one byte too long: the recipe fails with the list's words and
+  # submits nothing, neither the parts nor a join.
+  out="$S/slurm-rgb24-scaled.yuv"
+  part=$(part_file "$out.parts" 1)
+  printf x >>"$part"
+  rm -f "$out" "$out.join.log"
+  run_to_end slurm 10 "$out" "$S/reel" -f rgb24 -s 33x17 --frames 2-35
+  truncate -s -1 "$part"
+  check "slurm, a part too long: refused" [ "$rc" -ne 0 ]
+  check "slurm, a part too long: the part named" says "$T/log" "$part holds"
+  check "slurm, a part too long: not a part of this reel" says "$T/log" "not a part of this reel"
+  check "slurm, a part too long: not called complete" fails says "$T/log" "parts are complete"
+  check "slurm, a part too long: nothing converted or submitted" nothing_done
+  check "slurm, a part too long: no join ran" missing "$out.join.log"
 }

@@ -60,7 +60,11 @@ hosts="2/ssh -F $T/ssh/config a,2/ssh -F $T/ssh/config b"
 
 . "$here/recipe_rows.sh"
 . "$here/refusal_rows.sh"
+. "$here/reuse_rows.sh"
 engine_rows ssh
 refusal_rows
+reuse_rows ssh
 engine_rows slurm
+reuse_rows slurm
+slurm_refusal_rows
 print_timings
