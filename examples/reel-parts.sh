@@ -226,8 +226,9 @@ part() {
       *) set -- "$@" "$a" ;;
     esac
   done
+  echo "$me: part $index (frames $range) into $file, with $state, on $(uname -n)"
   status=0
-  "$tool" convert "$@" ${PART_JOBS:+-j "$PART_JOBS"} --frames "$range" "$state" -q -o "$file" || status=$?
+  "$tool" convert "$@" ${PART_JOBS:+-j "$PART_JOBS"} --frames "$range" "$state" -o "$file" || status=$?
   [ "$status" -eq 0 ] || fail "part $index (frames $range): convert ended with exit $status (see above)"
   record "$list_file" "$index"
 }

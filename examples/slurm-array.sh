@@ -20,7 +20,8 @@
 # again submits only the parts that are missing or short, and the join. A
 # part of another run (another reel, layout or range under the same name)
 # and an existing OUTPUT are refused before anything is submitted; -y
-# converts such parts afresh and replaces OUTPUT.
+# converts such parts afresh and replaces OUTPUT. A reel of more parts than
+# the cluster's MaxArraySize allows is refused, naming a CHUNK that fits.
 set -eu
 yes=""
 [ "${1:-}" != -y ] || {
@@ -41,15 +42,40 @@ if [ -z "$yes" ] && { [ -e "$output" ] || [ -L "$output" ]; }; then
   exit 1
 fi
 
+# An array's task ids run from 0 to MaxArraySize - 1: a part each.
+fits_array() {
+  limit=$(scontrol show config | awk -F ' *= *' '$1 == "MaxArraySize" { print $2 }')
+  [ -n "$limit" ] || return 0
+  total=$(wc -l <"$list" | tr -d ' ')
+  [ "$total" -gt "$limit" ] || return 0
+  frames=$(awk -F '\t' '{ split($2, r, "-"); n += r[2] - r[1] + 1 } END { print n }' "$list")
+  if [ "$limit" -lt 1 ]; then
+    echo "slurm-array.sh: this cluster's MaxArraySize is $limit: it runs no job arrays" >&2
+  else
+    echo "slurm-array.sh: $total parts, more than this cluster's MaxArraySize of $limit allows" \
+      "(scontrol show config): give a CHUNK of $(((frames + limit - 1) / limit)) frames or more" >&2
+  fi
+  return 1
+}
+
+# 0 1 2 5 7 8 -> 0-2,5,7-8: sbatch's --array.
+array_spec() {
+  awk 'NR == 1 { first = last = $1; next }
+    $1 == last + 1 { last = $1; next }
+    { printf "%s%s,", first, (last > first ? "-" last : ""); first = last = $1 }
+    END { printf "%s%s\n", first, (last > first ? "-" last : "") }'
+}
+
 sh "$parts" list "$output" "$chunk" "$@"
 list="$output.parts"
+fits_array || exit 1
 # A refusal of the list fails the run here, with its words: nothing is
 # submitted.
 todo=$(sh "$parts" $yes todo "$list")
 total=$(wc -l <"$list" | tr -d ' ')
 after=""
 if [ -n "$todo" ]; then
-  spec=$(printf '%s\n' "$todo" | cut -f 1 | paste -s -d , -)
+  spec=$(printf '%s\n' "$todo" | cut -f 1 | array_spec)
   # sbatch copies reel-parts.sh into each job: the nodes need only the tool.
   array=$(sbatch --parsable --array="$spec" --job-name=dpx2raw-parts \
     --output="$output.part-%4a.log" "$parts" $yes part "$list" "" "$@")

@@ -32,6 +32,14 @@ runs_only() { [ "$(wc -l <"$T/state/runs")" -eq 1 ] && [ "$(cut -d ' ' -f 2 "$T/
 part_bytes() { awk -F '\t' -v i="$2" '$1 == i { print $3 }' "$1"; }
 part_file() { awk -F '\t' -v i="$2" '$1 == i { print $4 }' "$1"; }
 short_part() { [ "$(wc -c <"$(part_file "$1" "$2")")" -lt "$(part_bytes "$1" "$2")" ]; }
+# Each part's Slurm log holds the tool's summary and the recipe's word that
+# the part is complete.
+part_logs_tell() {
+  while IFS='	' read -r index range bytes file; do
+    log=$(printf '%s.part-%04d.log' "$1" "$index")
+    says "$log" "converted " && says "$log" "part $index (frames $range) is complete" || return 1
+  done <"$1.parts"
+}
 # Name, change time and size of every part but INDEX: what a rerun that
 # redoes nothing finished leaves as it was.
 other_parts() { awk -F '\t' -v i="$2" '$1 != i { print $4 }' "$1" | while IFS= read -r f; do stat -c '%n %z %s' "$f"; done; }

@@ -43,6 +43,7 @@ whole_reel() {
   [ "$rc" -eq 0 ] || cat "$T/log" >&2
   check "$1 $2: the joined reel is one whole run's bytes" same_bytes "$out" "$ref"
   [ "$1" != ssh ] || [ -n "${repairing:-}" ] || check "$1 $2: parts ran on both hosts" ran_on_both
+  [ "$1" != slurm ] || check "$1 $2: each part's log says what its convert did" part_logs_tell "$out"
 }
 
 # ENGINE NAME CHUNK OPTIONS: a first run with part 3 held mid-run and killed

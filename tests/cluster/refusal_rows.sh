@@ -1,6 +1,7 @@
 # The rows where a recipe must refuse: a host with another tool version, a
-# join with a part cut short, and on Slurm a part too long. Sourced by
-# run.sh, after each engine's cases have left their parts.
+# join with a part cut short, and on Slurm a part too long and more parts
+# than the cluster's array allows. Sourced by run.sh, after each engine's
+# cases have left their parts.
 
 refusal_rows() {
   # A node that missed an upgrade: refused by name before anything converts.
@@ -49,4 +50,19 @@ slurm_refusal_rows() {
   check "slurm, a part too long: not called complete" fails says "$T/log" "parts are complete"
   check "slurm, a part too long: nothing converted or submitted" nothing_done
   check "slurm, a part too long: no join ran" missing "$out.join.log"
+
+  # The test's Slurm allows arrays of 16 tasks: 19 parts are refused before
+  # sbatch, naming the limit and a CHUNK that fits, which then works.
+  out="$S/slurm-many.yuv"
+  run_to_end slurm 2 "$out" "$S/reel"
+  check "slurm, more parts than MaxArraySize: refused" [ "$rc" -ne 0 ]
+  check "slurm, more parts than MaxArraySize: the limit named" \
+    says "$T/log" "19 parts, more than this cluster's MaxArraySize of 16 allows"
+  check "slurm, more parts than MaxArraySize: a CHUNK that fits named" \
+    says "$T/log" "give a CHUNK of 3 frames or more"
+  check "slurm, more parts than MaxArraySize: nothing converted or submitted" nothing_done
+  run_to_end slurm 3 "$out" "$S/reel"
+  check "slurm, the CHUNK named: ends well" [ "$rc" -eq 0 ]
+  check "slurm, the CHUNK named: the reel is one whole run's bytes" \
+    same_bytes "$out" "$(reference i420 "")"
 }

@@ -30,7 +30,8 @@ slurm_start() {
   wait_for "the Slurm node to be idle" sh -c 'sinfo -h -o %T 2>/dev/null | grep -qx idle'
 }
 
-# One node of 4 CPUs on loopback, no accounting, no cgroups, root for all.
+# One node of 4 CPUs on loopback, no accounting, no cgroups, root for all;
+# arrays of at most 16 tasks, so that a reel's parts can outnumber them.
 slurm_config() {
   ctld_port=$(spare_port)
   slurmd_port=$(spare_port "$ctld_port")
@@ -57,6 +58,7 @@ AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
 MailProg=/bin/true
+MaxArraySize=16
 ReturnToService=2
 SchedulerType=sched/builtin
 SelectType=select/cons_tres
