@@ -35,7 +35,7 @@ using File = std::unique_ptr<std::FILE, CloseFile>;
 // What the walk over OUT found.
 struct Verdict {
     std::string result;  // match, differs, missing, cut, no_mark, extra, header
-    size_t frame = 0;    // the first frame at fault, counting from 0
+    uint64_t frame = 0;  // the first frame at fault, counting from 0
     int64_t pts = 0;
     uint64_t extra_bytes = 0;
     Y4mDifference header;  // of a stream header the list does not call for
