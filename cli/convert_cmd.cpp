@@ -45,6 +45,7 @@ int run_convert(const ConvertOptions& o) {
     context.stdout_is_terminal = stdout_is_terminal();
     context.cores = std::thread::hardware_concurrency();
     context.memory_room = memory_room();
+    context.worker_reserve = reserve_for_workers();
     context.probe = probe_frame;
     const ConvertPlan plan = plan_convert(o, context);
     if (!plan.inferred.empty() && !o.quiet)

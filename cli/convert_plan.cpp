@@ -89,12 +89,16 @@ std::string plan_jobs(ConvertPlan& p, const ConvertOptions& o, const PlanContext
         dpx2raw::frame_bytes(uint32_t(std::min<int64_t>(w, INT32_MAX)),
                              uint32_t(std::min<int64_t>(hh, INT32_MAX)), p.layout.value);
     p.seekable = regular_outputs(p);
-    p.memory_budget = context.memory_room / 2;
-    const Workers workers = choose_workers(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate,
-                                           context.cores, context.memory_room, p.seekable);
+    const Workers workers =
+        choose_workers(o.jobs, p.frames.size(), h ? h->file_bytes : 0, estimate, context.cores,
+                       context.memory_room, p.seekable, context.worker_reserve);
+    p.memory_budget = workers.budget;
     p.jobs = workers.jobs;
     p.route = workers.route;
-    p.route_note = route_note(workers, estimate, context.memory_room,
+    // The note's figure is the room one worker leaves its frames.
+    const uint64_t room =
+        context.memory_room - std::min(context.memory_room, context.worker_reserve);
+    p.route_note = route_note(workers, estimate, room,
                               p.to_stdout ? std::string("standard output") : p.target.u8string());
     return workers.jobs == 0 ? p.route_note : std::string();
 }

@@ -31,6 +31,7 @@ struct PlanContext {
     bool stdout_is_terminal = false;
     unsigned cores = 1;                     // 0 when unknown
     uint64_t memory_room = memory_unknown;  // what the system can give, in bytes (memory_room.h)
+    uint64_t worker_reserve = 0;  // of it, what each worker takes for itself (reserve_for_workers)
     // A frame as the run would write it, which --resume compares an existing
     // output with and counts its frames in; nullopt when it does not convert.
     std::function<std::optional<ProbedFrame>(const std::filesystem::path&, const ConvertRequest&)>
@@ -77,7 +78,7 @@ struct ConvertPlan {
     FrameRoute route = FrameRoute::pooled;  // how the frames reach the output (jobs.h)
     std::string route_note;  // why the route is not the pool, said before the first frame
     // The bytes the frames in the workers' private outputs may hold at once:
-    // half the memory room, as the route is chosen.
+    // half the memory room the workers leave, as the route is chosen.
     uint64_t memory_budget = memory_unknown;
     bool seekable = false;  // every output takes frames straight from the library
 };

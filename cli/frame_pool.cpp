@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "dpx2raw.h"
 #include "frame_file.h"
@@ -19,6 +20,12 @@ FrameResult no_memory() {
     FrameResult r;
     r.error = FrameError::library(status_no_memory);
     return r;
+}
+
+std::string no_worker_error(const std::system_error& e) {
+    return "cannot start a worker thread: " + e.code().message() +
+           ": the run's limits leave no room for one: raise ulimit -v (address space) or "
+           "ulimit -u (processes)";
 }
 
 }  // namespace
@@ -40,7 +47,16 @@ FramePool::FramePool(size_t frames, FrameWork what, int jobs, int slots_per_job)
     // The workers start with the stop signals blocked, so the kernel hands
     // each one to the writer, and a write it is blocked in comes back.
     const StopSignalsBlocked blocked;
-    for (int k = 0; k < std::max(jobs, 1); ++k) workers_.emplace_back([this] { work(); });
+    for (int k = 0; k < std::max(jobs, 1); ++k) {
+        // A thread the system cannot start (no address space left for its
+        // stack, or no process left under ulimit -u) means fewer workers.
+        try {
+            workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error& e) {
+            if (workers_.empty()) error_ = no_worker_error(e);
+            break;
+        }
+    }
 }
 
 FramePool::~FramePool() {

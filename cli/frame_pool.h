@@ -50,7 +50,9 @@ public:
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
 
-    // An error setting up the private outputs; the pool then has no workers.
+    // An error setting up the private outputs, or starting even one worker
+    // (a system that starts fewer than asked gets fewer); the pool then has
+    // no workers.
     const std::string& error() const { return error_; }
 
     // Waits for frame i (taken in order 0, 1, 2 ...) and moves its result out.

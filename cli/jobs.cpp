@@ -36,17 +36,20 @@ int choose_jobs(int requested, size_t frames, uint64_t input_bytes, uint64_t fra
 }
 
 Workers choose_workers(int requested, size_t frames, uint64_t input_bytes, uint64_t frame_bytes,
-                       unsigned cores, uint64_t room, bool seekable) {
+                       unsigned cores, uint64_t room, bool seekable, uint64_t reserve) {
     const int jobs = choose_jobs(requested, frames, input_bytes, frame_bytes, cores);
-    // Half the room: the rest is the system's, the reader's of a pipe, and
-    // whatever else runs.
-    const uint64_t budget = room / 2;
+    // Half of what the workers leave: the rest is the system's, the reader's
+    // of a pipe, and whatever else runs.
+    const auto budget = [&](int workers) {
+        const uint64_t taken = uint64_t(workers) * reserve;
+        return room > taken ? (room - taken) / 2 : 0;
+    };
     const uint64_t frame = std::max<uint64_t>(frame_bytes, 1);
-    const uint64_t fit = budget / frame / 2;
-    if (fit >= 1) return {int(std::min<uint64_t>(uint64_t(jobs), fit)), FrameRoute::pooled};
-    if (seekable) return {1, FrameRoute::direct};
-    if (frame <= budget) return {1, FrameRoute::one_slot};
-    return {0, FrameRoute::one_slot};
+    for (int n = jobs; n >= 1; --n)
+        if (budget(n) / frame / 2 >= uint64_t(n)) return {n, FrameRoute::pooled, budget(n)};
+    if (seekable) return {1, FrameRoute::direct, budget(1)};
+    if (frame <= budget(1)) return {1, FrameRoute::one_slot, budget(1)};
+    return {0, FrameRoute::one_slot, budget(1)};
 }
 
 std::string route_note(const Workers& workers, uint64_t frame_bytes, uint64_t room,

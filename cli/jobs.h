@@ -28,16 +28,19 @@ enum class FrameRoute {
 struct Workers {
     int jobs = 0;  // 0: not even one frame fits, and the output cannot take it direct
     FrameRoute route = FrameRoute::pooled;
+    uint64_t budget = UINT64_MAX;  // the bytes the workers' frames may hold at once
 };
 
-// choose_jobs within the memory the system can give, `room` bytes: the
-// workers' frames (two each) must fit in half of it. Where not even one
-// worker's do, a regular file (`seekable`) takes each frame straight from
-// the library, which streams it through; any other output (a pipe, a FIFO, a
-// device) needs a frame whole in memory first, so one worker holds one at a
-// time, or, where one frame does not fit either, none can.
+// choose_jobs within the memory the system can give, `room` bytes, of which
+// each worker takes `reserve` for itself (reserve_for_workers, memory_room.h)
+// before any frame: the workers' frames (two each) must fit in half of what
+// is left. Where not even one worker's do, a regular file (`seekable`)
+// takes each frame straight from the library, which streams it through;
+// any other output (a pipe, a FIFO, a device) needs a frame whole in memory
+// first, so one worker holds one at a time, or, where one frame does not
+// fit either, none can.
 Workers choose_workers(int requested, size_t frames, uint64_t input_bytes, uint64_t frame_bytes,
-                       unsigned cores, uint64_t room, bool seekable);
+                       unsigned cores, uint64_t room, bool seekable, uint64_t reserve = 0);
 
 // What a run says of its route, for frames of `frame_bytes` going to
 // `output` (its name, or "standard output") with `room` bytes to hold them:

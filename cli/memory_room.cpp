@@ -16,11 +16,16 @@
 #endif
 #include <windows.h>
 #else
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #endif
 #if defined(__linux__)
 #include <sys/sysinfo.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
 #endif
 
 namespace dpxcli {
@@ -42,24 +47,29 @@ std::optional<uint64_t> number_at(std::string_view text) {
 uint64_t least(uint64_t a, std::optional<uint64_t> b) { return b ? std::min(a, *b) : a; }
 
 #if !defined(_WIN32)
-// A small system file whole; nullopt when it cannot be read.
-std::optional<std::string> read_text(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    if (!f) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(f), {});
+// Whether a mapping of n bytes can be made now. It reserves address space
+// only (no memory, no pages) and goes at once.
+bool can_map(uint64_t n) {
+    void* p =
+        mmap(nullptr, size_t(n), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return false;
+    munmap(p, size_t(n));
+    return true;
 }
 
-// What the address-space limit leaves; the mappings already made are
-// counted when /proc/self/statm says them.
+// What the address-space limit leaves, found by trying mappings of halving
+// steps: it counts every mapping already made, /proc or not, to within a
+// MiB.
 std::optional<uint64_t> address_space_left() {
     rlimit limit;
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
-    uint64_t used = 0;
-    const long page = sysconf(_SC_PAGESIZE);
-    if (const auto statm = read_text("/proc/self/statm"); statm && page > 0)
-        used = number_at(*statm).value_or(0) * uint64_t(page);
-    const uint64_t cap = uint64_t(limit.rlim_cur);
-    return cap > used ? cap - used : 0;
+    const uint64_t step = uint64_t(1) << 20;
+    uint64_t fits = 0, fails = std::min<uint64_t>(uint64_t(limit.rlim_cur), SIZE_MAX / 2) + step;
+    while (fails - fits > step) {
+        const uint64_t mid = fits + (fails - fits) / 2;
+        (can_map(mid) ? fits : fails) = mid;
+    }
+    return fits;
 }
 #endif
 
@@ -75,6 +85,13 @@ std::optional<uint64_t> available_now() {
 #endif
 
 #if defined(__linux__)
+// A small system file whole; nullopt when it cannot be read.
+std::optional<std::string> read_text(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    if (!f) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
 std::optional<uint64_t> available_now() {
     if (const auto text = read_text("/proc/meminfo"))
         if (const auto n = meminfo_available(*text)) return n;
@@ -132,6 +149,32 @@ std::string_view cgroup_v2_path(std::string_view self_cgroup) {
         at = end + 1;
     }
     return {};
+}
+
+uint64_t reserve_for_workers() {
+#if defined(_WIN32)
+    return 0;
+#else
+    rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+#if defined(__GLIBC__)
+    // glibc's malloc gives each thread that allocates a heap of its own,
+    // reserved whole (twice its largest mmap threshold), which would take
+    // the frames' room: under the limit all threads share the one heap.
+    mallopt(M_ARENA_MAX, 1);
+#endif
+    // A thread's stack is mapped whole as it starts.
+    uint64_t stack = uint64_t(8) << 20;
+#if defined(__GLIBC__)
+    pthread_attr_t attr;
+    size_t size = 0;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0) stack = size;
+        pthread_attr_destroy(&attr);
+    }
+#endif
+    return stack;
+#endif
 }
 
 uint64_t memory_room() {

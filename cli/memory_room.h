@@ -13,10 +13,17 @@ constexpr uint64_t memory_unknown = UINT64_MAX;
 
 // The least of what the system says it can give: memory available now
 // (/proc/meminfo's MemAvailable, else sysinfo; GlobalMemoryStatusEx on
-// Windows), the address space left under RLIMIT_AS, and what each cgroup v2
-// the process is in has left under its memory.max. memory_unknown when none
-// of them says.
+// Windows), the address space left under RLIMIT_AS (found by trying), and
+// what each cgroup v2 the process is in has left under its memory.max.
+// memory_unknown when none of them says.
 uint64_t memory_room();
+
+// Readies the process for its worker threads under RLIMIT_AS, before they
+// start: they share the C library's one heap rather than reserving one each
+// (glibc's). Returns the address space each worker still takes for itself
+// besides its frames, its stack, which counts against memory_room; 0 where
+// no such limit is set, as reserving address space takes no memory.
+uint64_t reserve_for_workers();
 
 // The parts memory_room reads, taken from the files' text.
 

@@ -18,11 +18,21 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#endif
+
 #include "direct_run.h"
 #include "dpx2raw.h"
 #include "frame_budget.h"
 #include "frame_memory.h"
 #include "frame_pool.h"
+#include "memory_room.h"
 #include "plan_fixture.h"
 
 namespace {
@@ -185,6 +195,94 @@ TEST(FramePoolBudget, TheFramesHeldStayWithinTheBudgetWhateverTheFirstFrameSaid)
         EXPECT_GT(pool.peak_memory(), 0u);
     }
 }
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+
+// The address space this process has mapped.
+uint64_t mapped_now() {
+    std::ifstream f("/proc/self/statm");
+    uint64_t pages = 0;
+    f >> pages;
+    return pages * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The threads of this process but the calling one.
+int other_threads() {
+    int n = -1;
+    for (const auto& e : fs::directory_iterator("/proc/self/task")) n += !e.path().empty();
+    return n;
+}
+
+// In a child process with room for `stacks` worker stacks (and a little)
+// left under RLIMIT_AS: a pool of 8 workers over 20 frames. The child's
+// exit code is how many workers started, once they converted every frame
+// in order; 100 when the pool said it could start none; 101 for another
+// error, 102 for a frame out of order.
+int workers_within(double stacks) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // Stacks larger than any this process has cached from its earlier
+        // threads, which would take no new address space.
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, size_t(24) << 20);
+        pthread_setattr_default_np(&attr);
+        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+        limit.rlim_cur = limit.rlim_max = mapped_now() + (uint64_t(1) << 30);
+        setrlimit(RLIMIT_AS, &limit);
+        const uint64_t stack = dpxcli::reserve_for_workers();
+        limit.rlim_cur = limit.rlim_max = mapped_now() + uint64_t(stacks * double(stack));
+        setrlimit(RLIMIT_AS, &limit);
+        dpxcli::FrameWork work;
+        work.convert = [](size_t i, dpxcli::PrivateOutput&) {
+            dpxcli::FrameResult r;
+            r.width = int32_t(i);
+            return r;
+        };
+        int code = 0;
+        {
+            dpxcli::FramePool pool(20, work, 8);
+            const std::string& e = pool.error();
+            if (!e.empty())
+                _exit(e.starts_with("cannot start a worker thread: ") &&
+                              e.find("raise ulimit -v") != std::string::npos
+                          ? 100
+                          : 101);
+            const int started = other_threads();
+            const volatile std::sig_atomic_t never = 0;
+            for (size_t i = 0; i < 20 && !code; ++i) {
+                dpxcli::FrameResult r;
+                if (!pool.take(i, r, never) || r.width != int32_t(i)) code = 102;
+                pool.release(i);
+            }
+            if (!code) code = started;
+        }
+        _exit(code);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+}
+
+// Threads the system cannot start, for want of address space for their
+// stacks: fewer workers, or a message where not even one starts, never an
+// abort.
+TEST(FramePoolThreads, ThreadsThatCannotStartMeanFewerWorkersOrAMessage) {
+    const struct Case {
+        const char* what;
+        double stacks;
+        int code;
+    } cases[] = {
+        {"room for two and a half stacks: two workers convert every frame", 2.5, 2},
+        {"room for half a stack: no worker, said", 0.5, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(workers_within(c.stacks), c.code);
+    }
+}
+
+#endif
 
 // What the budget counts for a frame: its size as written, or nothing
 // where the library refuses the file before allocating.

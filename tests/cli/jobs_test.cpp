@@ -113,6 +113,42 @@ TEST(ChooseWorkers, TwoFramesAWorkerInHalfTheMemoryElseStraightIntoAFile) {
     }
 }
 
+// Under ulimit -v each worker's stack takes address space before any frame
+// does: the workers are those whose frames fit in half of what they leave.
+TEST(ChooseWorkers, EachWorkersOwnAddressSpaceComesOutOfTheRoomFirst) {
+    constexpr uint64_t hd_444 = 1920 * 1080 * 3;
+    const struct Case {
+        const char* what;
+        int requested;
+        uint64_t room, reserve;
+        bool seekable;
+        int jobs;
+        FrameRoute route;
+        uint64_t budget;
+    } cases[] = {
+        {"-j 4 in 100 MiB, nothing reserved: four", 4, 100 * MiB, 0, true, 4, FrameRoute::pooled,
+         50 * MiB},
+        {"-j 4 in 100 MiB, 8 MiB a worker: the three whose frames fit in (100 - 24) / 2", 4,
+         100 * MiB, 8 * MiB, true, 3, FrameRoute::pooled, 38 * MiB},
+        {"-j 16 in 400 MiB, 8 MiB a worker: twelve", 16, 400 * MiB, 8 * MiB, true, 12,
+         FrameRoute::pooled, 152 * MiB},
+        {"to a pipe in 19 MiB, nothing reserved: one frame at a time", 4, 19 * MiB, 0, false, 1,
+         FrameRoute::one_slot, 19 * MiB / 2},
+        {"to a pipe in 19 MiB, 8 MiB a worker: not even one frame fits", 4, 19 * MiB, 8 * MiB,
+         false, 0, FrameRoute::one_slot, 11 * MiB / 2},
+        {"more reserved than there is room, into a file: direct", 4, 4 * MiB, 8 * MiB, true, 1,
+         FrameRoute::direct, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dpxcli::Workers w = dpxcli::choose_workers(c.requested, 100, hd_in, hd_444, 16,
+                                                         c.room, c.seekable, c.reserve);
+        EXPECT_EQ(w.jobs, c.jobs);
+        EXPECT_EQ(int(w.route), int(c.route));
+        EXPECT_EQ(w.budget, c.budget);
+    }
+}
+
 TEST(ChooseWorkers, TheNoteNamesTheFrameTheMemoryAndTheWay) {
     const struct Case {
         dpxcli::Workers workers;

@@ -202,6 +202,46 @@ TEST_F(Held, APipeTakesOneFrameAtATimeOrIsRefusedUpFront) {
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
+// Under ulimit -v each worker takes address space of its own besides its
+// frames (its stack, its heap), so -j is cut to the workers that fit, and
+// the output is the plain run's; a run that cannot start even one worker
+// says so. With /proc hidden the tool cannot read its mappings, so it
+// finds the address space left by trying.
+TEST_F(Held, UlimitVCutsTheWorkersToWhatFits) {
+    if (!address_space_limits_work())
+        GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+    const fs::path seq = sample("hd", 8, "1920x1080");
+    const std::string plain_args = " -q -f yuv444 -o ";
+    ASSERT_EQ(sh("{} convert " + q(seq) + plain_args + q(dir / "plain.yuv")).code, 0);
+    const bool hide_proc = runs_without_proc() && geteuid() == 0 &&
+                           std::system((without_proc + "true >/dev/null 2>&1").c_str()) == 0;
+    const struct Case {
+        const char* what;
+        const char* limit;  // KiB
+        const char* jobs;
+        bool without_proc;
+    } cases[] = {
+        {"-j 4 in 250000 KiB", "250000", "4", false},
+        {"-j 8 in 400000 KiB", "400000", "8", false},
+        {"-j 16 in 400000 KiB", "400000", "16", false},
+        {"the default in 250000 KiB", "250000", "0", false},
+        {"-j 16 in 400000 KiB without /proc", "400000", "16", true},
+        {"-j 8 in 250000 KiB without /proc", "250000", "8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.without_proc && !hide_proc) continue;
+        fs::remove(dir / "ul.yuv");
+        const std::string jobs = c.jobs == std::string("0") ? "" : std::string(" -j ") + c.jobs;
+        const Outcome r =
+            sh(std::string("ulimit -v ") + c.limit + "; " + (c.without_proc ? without_proc : "") +
+               "{} convert " + q(seq) + jobs + plain_args + q(dir / "ul.yuv"));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(read_bytes(dir / "ul.yuv") == read_bytes(dir / "plain.yuv"));
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+}
+
 // The first frame of `seq`'s header (2048 bytes), claiming width x height
 // (at bytes 772 and 776, in the byte order of its magic).
 Bytes header_claiming(const fs::path& frame, uint32_t width, uint32_t height) {
