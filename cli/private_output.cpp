@@ -1,6 +1,7 @@
 #include "private_output.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
@@ -19,11 +20,27 @@ namespace fs = std::filesystem;
 PrivateOutput::PrivateOutput(Backing backing, fs::path folder)
     : backing_(backing), folder_(std::move(folder)) {}
 
+namespace {
+
+// The system's temporary folder, named also where it is missing or no
+// folder, so that an error can say which: where the C++ library refuses
+// it, the first of the variables it reads that is set, else /tmp.
+fs::path temporary_folder() {
+    std::error_code ec;
+    fs::path folder = fs::temp_directory_path(ec);
+#if !defined(_WIN32)
+    if (!ec) return folder;
+    for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    folder = "/tmp";
+#endif
+    return folder;
+}
+
+}  // namespace
+
 bool PrivateOutput::open(std::string& error) {
-    if (folder_.empty()) {
-        std::error_code ec;
-        folder_ = fs::temp_directory_path(ec);
-    }
+    if (folder_.empty()) folder_ = temporary_folder();
 #if defined(__linux__)
     if (backing_ == Backing::best && open_in_memory()) return true;
 #endif
@@ -34,6 +51,17 @@ bool PrivateOutput::open(std::string& error) {
 }
 
 #if defined(__linux__)
+namespace {
+
+// Where the temporary folder cannot take the private folder or its file:
+// the folder, the system's reason, and the way out.
+std::string cannot_take(const fs::path& folder, int why) {
+    return "the temporary folder " + folder.u8string() + " cannot take one (" + std::strerror(why) +
+           "): set TMPDIR to a folder you can write to";
+}
+
+}  // namespace
+
 // The library opens its output by name, so the in-memory file serves only
 // where /proc/self/fd gives it one.
 bool PrivateOutput::open_in_memory() {
@@ -55,10 +83,12 @@ bool PrivateOutput::open_temporary(std::string& error) {
     for (int attempt = 0; attempt < 10; ++attempt) {
         folder_fd_ = create_private_folder(folder_, private_);
         if (folder_fd_ < 0) {
-            if (errno == EPERM)
-                error = folder_.u8string() +
-                        " is writable by other users without the sticky bit, so they could "
-                        "replace the frames' files there: set TMPDIR to a folder of your own";
+            const int why = errno;
+            error = why == EPERM
+                        ? folder_.u8string() +
+                              " is writable by other users without the sticky bit, so they could "
+                              "replace the frames' files there: set TMPDIR to a folder of your own"
+                        : cannot_take(folder_, why);
             return false;
         }
         fd_ = create_frame_file(private_, file_);
@@ -67,6 +97,7 @@ bool PrivateOutput::open_temporary(std::string& error) {
             temporary_ = true;
             return true;
         }
+        error = cannot_take(folder_, errno);
         ::rmdir(private_.c_str());
         ::close(folder_fd_);
         folder_fd_ = -1;

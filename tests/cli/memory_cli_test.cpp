@@ -108,6 +108,40 @@ TEST_F(Held, WithoutProcTheFramesFilesOfAKilledRunGoWithTheNextRun) {
     EXPECT_EQ(read_bytes(dir / "out.yuv"), read_bytes(dir / "whole.yuv"));
 }
 
+// Without /proc a TMPDIR that cannot take the frames' files stops the run
+// before its first frame, naming the folder, why, and what to do.
+TEST_F(Held, WithoutProcATemporaryFolderThatCannotTakeTheFramesIsNamed) {
+    if (!runs_without_proc()) GTEST_SKIP() << "AddressSanitizer needs /proc";
+    if (geteuid() != 0) GTEST_SKIP() << "hiding /proc takes root: a tmpfs over it in unshare -m";
+    if (std::system((without_proc + "true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "unshare -m, or a tmpfs mounted over /proc, does not work here";
+    const fs::path seq = sample("seq", 2, "64x48");
+    fs::create_directories(dir / "ro");
+    const struct Case {
+        const char* what;
+        fs::path tmpdir;
+        const char* mount;  // more for the namespace, before the run
+        const char* reason;
+    } cases[] = {
+        {"a missing TMPDIR", dir / "missing", "", "No such file or directory"},
+        {"a read-only TMPDIR", dir / "ro", "mount -t tmpfs -o ro none \"$TMPDIR\" && ",
+         "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string hiding = std::string(c.mount) + proc_hiding;
+        const Outcome r = sh("TMPDIR=" + q(c.tmpdir) + " unshare -m sh -c " + q(hiding) +
+                             " -- {} convert " + q(seq) + " -q -o " + q(dir / "out.yuv"));
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.err,
+                  "dpx2raw convert: cannot create a private output for the worker "
+                  "threads: the temporary folder " +
+                      c.tmpdir.string() + " cannot take one (" + c.reason +
+                      "): set TMPDIR to a folder you can write to\n");
+        EXPECT_FALSE(fs::exists(dir / "out.yuv"));
+    }
+}
+
 // The address-space limit (ulimit -v, in KiB) that leaves a run about 70
 // MiB: four frames of 4000 x 4000 I420 (24 MB each), the two slots of one
 // worker, do not fit in half of it, one frame does.

@@ -375,6 +375,59 @@ TEST_F(FrameFiles, AFolderOthersMayRenameInIsRefused) {
     EXPECT_TRUE(out.open(error)) << "with the sticky bit: " << error;
 }
 
+// The error of a private output that `folder` (empty: the system's
+// temporary folder) cannot take, or "" where it opens.
+std::string open_error(const fs::path& folder) {
+    PrivateOutput out(Backing::temporary_file, folder);
+    std::string error;
+    return out.open(error) ? std::string() : error;
+}
+
+// A temporary folder that cannot take the private folder is named, with the
+// system's reason and what to do, also where TMPDIR names no folder at all.
+TEST_F(FrameFiles, AFolderThatCannotTakeThemIsNamedWithTheReason) {
+    std::ofstream(root / "file") << "not a folder";
+    fs::create_directories(root / "locked");
+    ASSERT_EQ(chmod((root / "locked").c_str(), 0555), 0);
+    const struct Case {
+        const char* what;
+        fs::path folder;  // empty: TMPDIR names `named`
+        fs::path named;
+        const char* reason;
+        bool as_another_user;  // the folder is root's, where the test runs as root
+    } cases[] = {
+        {"a missing folder", root / "missing", root / "missing", "No such file or directory",
+         false},
+        {"a file", root / "file", root / "file", "Not a directory", false},
+        {"TMPDIR naming a missing folder", {}, root / "gone", "No such file or directory", false},
+        {"a folder this user cannot write", root / "locked", root / "locked", "Permission denied",
+         geteuid() == 0},
+    };
+    const char* old = getenv("TMPDIR");
+    const std::string kept = old ? old : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setenv("TMPDIR", c.named.c_str(), 1);
+        const auto said = [&] {
+            const std::string e = open_error(c.folder);
+            return e.starts_with("cannot create a private output for the worker threads: ") &&
+                   e.find(c.named.string()) != std::string::npos &&
+                   e.find(c.reason) != std::string::npos &&
+                   e.ends_with(": set TMPDIR to a folder you can write to");
+        };
+        if (c.as_another_user) {
+            EXPECT_TRUE(as_user(victim, said));
+        } else {
+            EXPECT_TRUE(said()) << open_error(c.folder);
+        }
+    }
+    if (old)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_TRUE(fs::is_empty(root / "locked"));
+}
+
 #endif
 
 #if defined(_WIN32)
