@@ -102,9 +102,10 @@ typedef enum ConvertStatus {
  *
  * Outputs: a regular file is opened "a+b" (so a write-only file gives 2) and a
  * failed call cuts it back to its old length. A FIFO or pipe is opened for
- * writing only and gets the frame whole at the end: no reader at the open
- * gives 2, a reader that goes away gives 7. An output that is the input file
- * gives 2 and is not written.
+ * writing only and gets the frame whole at the end: a FIFO whose reader has
+ * not opened it yet is waited for, up to 5 seconds, then gives 2; a reader
+ * that goes away gives 7. An output that is the input file gives 2 and is not
+ * written.
  *
  * Signals: SIGPIPE never reaches the host; the call blocks it in the calling
  * thread for its own writes and consumes the one it caused. A frame that would

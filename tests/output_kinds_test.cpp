@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -60,16 +61,81 @@ void count_signal(int) { handled.fetch_add(1); }
 
 class OutputKinds : public TempDirTest {};
 
-TEST_F(OutputKinds, AFifoWithNoReaderGives2AtOnce) {
-    const std::string in = pattern_dpx("in.dpx", 64, 48), fifo = path("out.fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const int status = in_child([&] { return int(call_convert(in, fifo).status); }, 10);
-    EXPECT_EQ(status, status_output_unopened);
-    // Nothing waits for the frame either: a reader opened now finds no writer.
-    const int fd = open_reader(fifo);
-    ASSERT_GE(fd, 0);
-    EXPECT_TRUE(drain(fd).empty());
-    close(fd);
+// A FIFO whose reader is still starting (a player the host has just
+// launched) is waited for, a few seconds: a reader that comes within them
+// gets every byte a file gets; with none the call gives 2 after them, and
+// leaves nothing behind for a later reader. A stop signal during the wait
+// ends the host as it would anywhere else.
+TEST_F(OutputKinds, AFifoWaitsAFewSecondsForItsReader) {
+    const std::string in = pattern_dpx("in.dpx", 64, 48), file = path("o.raw");
+    ASSERT_EQ(call_convert(in, file).status, status_ok);
+    const auto want = read_bytes(file);
+    const struct Case {
+        const char* what;
+        int reader_after_ms;  // -1: no reader
+        int signal;           // sent after 500 ms, or 0
+        int status;           // the child's: the call's status, or 200 + a signal
+        double least_s, most_s;
+    } cases[] = {
+        {"a reader after 1 s gets the frame", 1000, 0, status_ok, 0.9, 4.5},
+        {"a reader after 4 s still does", 4000, 0, status_ok, 3.9, 5.0},
+        {"no reader: 2 after 5 s", -1, 0, status_output_unopened, 4.9, 8.0},
+        {"SIGTERM during the wait ends the host", -1, SIGTERM, 200 + SIGTERM, 0.4, 3.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string fifo = path("out.fifo");
+        std::remove(fifo.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::fflush(nullptr);
+        const auto started = std::chrono::steady_clock::now();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            alarm(20);
+            _exit(int(call_convert(in, fifo).status));
+        }
+        std::vector<uint8_t> got;
+        std::atomic<bool> read_all{false};
+        std::thread reader;
+        if (c.reader_after_ms >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.reader_after_ms));
+            // A plain open, as a player's: it waits for a writer.
+            reader = std::thread([&] {
+                const int fd = open(fifo.c_str(), O_RDONLY);
+                if (fd >= 0) got = drain(fd);
+                if (fd >= 0) close(fd);
+                read_all = true;
+            });
+        } else if (c.signal) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            kill(pid, c.signal);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        const double took =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (reader.joinable()) {
+            // A reader still waiting for a writer the call never was gets
+            // its end from this one.
+            while (!read_all) {
+                const int end = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (end >= 0) close(end);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            reader.join();
+        }
+        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : 200 + WTERMSIG(st), c.status);
+        EXPECT_GE(took, c.least_s);
+        EXPECT_LE(took, c.most_s);
+        if (c.reader_after_ms >= 0) {
+            EXPECT_TRUE(got == want) << got.size() << " bytes";
+        }
+        // Nothing waits for the frame either: a reader opened now finds no writer.
+        const int late = open_reader(fifo);
+        ASSERT_GE(late, 0);
+        EXPECT_TRUE(drain(late).empty());
+        close(late);
+    }
 }
 
 // An HD frame into a FIFO whose reader leaves after 100,000 bytes: 7, not a

@@ -43,9 +43,13 @@ bool same_file(std::FILE* a, std::FILE* b);
 // Opens a call's output, close-on-exec (on Windows not inheritable): a child
 // a host starts meanwhile must not hold it open. A file or device opens for
 // appending ("a+b"). A FIFO or pipe (POSIX) opens for writing only, since a
-// read end of the call's own would keep a reader there for ever, and without
-// waiting: with no reader at the open it fails at once. kind is what opened.
+// read end of the call's own would keep a reader there for ever, once its
+// reader has opened it: a reader still starting gets fifo_wait_seconds, and
+// with none by then it fails. kind is what opened.
 File open_output(const char* path, FileKind& kind);
+
+// How long a FIFO output waits for its reader (dpx2raw.h says it).
+constexpr int fifo_wait_seconds = 5;
 
 // Whether a regular file may grow to `end` bytes under the process's limit
 // on the size of files it writes (POSIX RLIMIT_FSIZE; none on Windows).

@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "common/file.h"
@@ -23,10 +24,29 @@ bool is_fifo(const char* path) {
     return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-// A FIFO or pipe for writing only. O_NONBLOCK makes an open with no reader
-// fail (ENXIO) instead of waiting for one; writes block again as usual.
+// The open of a FIFO for writing, tried until its reader has opened it (a
+// player the host has just started may still be starting) or the wait is
+// over: O_NONBLOCK makes each try fail (ENXIO) instead of waiting for ever.
+// A signal the host handles interrupts a pause, not the wait.
+int open_when_read(const char* path) {
+    timespec now, end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    end.tv_sec += fifo_wait_seconds;
+    for (;;) {
+        const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO) return fd;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > end.tv_sec || (now.tv_sec == end.tv_sec && now.tv_nsec >= end.tv_nsec))
+            return -1;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+// A FIFO or pipe for writing only, once it has a reader; writes block as
+// usual.
 File open_writer(const char* path) {
-    const int fd = ::open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open_when_read(path);
     if (fd < 0) return nullptr;
     const int fl = fcntl(fd, F_GETFL);
     std::FILE* f = fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) < 0 ? nullptr : fdopen(fd, "wb");
