@@ -25,7 +25,7 @@ FrameResult no_memory() {
 std::string no_worker_error(const std::system_error& e) {
     return "cannot start a worker thread: " + e.code().message() +
            ": the run's limits leave no room for one: raise ulimit -v (address space) or "
-           "ulimit -u (processes)";
+           "ulimit -u (processes), or lower ulimit -s (each thread's stack)";
 }
 
 }  // namespace
