@@ -20,15 +20,15 @@ std::optional<uint64_t> whole_number(std::string_view s) {
     return n;
 }
 
-// One header field in the form two equal fields share: sides and rate as
-// their values, anything else as written.
+// One header field in the form two equal fields share: sides, rate and
+// aspect as their values (A2:2 is A1:1), anything else as written.
 std::string normal_field(std::string_view field) {
     if (field.empty()) return {};
     const std::string_view value = field.substr(1);
     if (field[0] == 'W' || field[0] == 'H')
         if (const auto n = whole_number(value)) return field[0] + std::to_string(*n);
-    if (field[0] == 'F')
-        if (const auto rate = y4m_rate(value, ':')) return "F" + *rate;
+    if (field[0] == 'F' || field[0] == 'A')
+        if (const auto ratio = y4m_rate(value, ':')) return field[0] + *ratio;
     return std::string(field);
 }
 

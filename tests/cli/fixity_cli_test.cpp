@@ -454,6 +454,7 @@ TEST_F(Fixity, VerifyHoldsAStreamToWhatAnotherWritersListRecords) {
         {"another siting and range", "YUV4MPEG2 W38 H22 F24:1 Ip A1:1 C420jpeg", 0},
         {"the sides swapped", "YUV4MPEG2 W22 H38 F24:1 Ip A1:1 C420paldv", 1},
         {"another rate", "YUV4MPEG2 W38 H22 F30000:1001 Ip A1:1 C420paldv", 1},
+        {"the aspect written as 2:2", "YUV4MPEG2 W38 H22 F24:1 Ip A2:2 C420paldv", 0},
         {"another aspect", "YUV4MPEG2 W38 H22 F24:1 Ip A2:1 C420paldv", 1},
     };
     for (const Case& c : cases) {
