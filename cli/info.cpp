@@ -85,8 +85,12 @@ std::optional<DpxHeader> read_dpx_header(const std::filesystem::path& path, std:
         error = "a FIFO or socket, not a file: convert refuses it (status 5)";
         return std::nullopt;
     }
+    if (kind == std::filesystem::file_type::directory) {
+        error = "a folder, not a file";
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in || std::filesystem::is_directory(path, ec)) {
+    if (!in) {
         error = "cannot open the file for reading";
         return std::nullopt;
     }

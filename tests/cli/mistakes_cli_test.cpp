@@ -265,6 +265,11 @@ TEST_F(Mistakes, InfoShowsHeaderTextSafelyAndPredictsConvert) {
     r = sh("timeout 10 {} info in.fifo");
     EXPECT_EQ(r.code, 1);
     EXPECT_TRUE(has(r.err, "FIFO")) << r.err;
+    // A folder under a frame's name is said to be one, as convert says it.
+    fs::create_directory("dir.dpx");
+    r = sh("{} info dir.dpx");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(has(r.err, "dir.dpx: a folder, not a file")) << r.err;
 }
 
 }  // namespace
