@@ -8,7 +8,7 @@
 
 #include "common/output_format.h"
 #include "continue_hint.h"
-#include "frame_count.h"
+#include "count_words.h"
 #include "frame_rate.h"
 #include "output_commands.h"
 #include "shown_name.h"

@@ -16,8 +16,8 @@
 #endif
 
 #include "convert_cmd.h"
+#include "count_words.h"
 #include "dpx2raw.h"
-#include "frame_count.h"
 #include "frame_rate.h"
 #include "info.h"
 #include "paths.h"

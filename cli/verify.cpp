@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "convert_options.h"
+#include "count_words.h"
 #include "file_id.h"
-#include "frame_count.h"
 #include "frame_walk.h"
 #include "framemd5.h"
 #include "listed_header.h"
@@ -111,10 +111,10 @@ std::string verdict_text(const Verdict& v, const Listed& listed, const std::stri
     if (v.result == "missing")
         return frame + " is missing: the file ends after " + std::to_string(v.frame) + " of the " +
                listed_frames;
-    std::string extra = std::to_string(v.extra_bytes) + " bytes more than the " + listed_frames;
+    std::string extra = bytes_of(v.extra_bytes) + " more than the " + listed_frames;
     if (listed.last_size > 0 && v.extra_bytes % listed.last_size == 0) {
         const uint64_t n = v.extra_bytes / listed.last_size;
-        extra += " (" + frames_of(n) + " of " + std::to_string(listed.last_size) + " bytes)";
+        extra += " (" + frames_of(n) + " of " + bytes_of(listed.last_size) + ")";
     }
     return extra;
 }

@@ -352,12 +352,17 @@ TEST_F(Messages, OneFrameIsCountedInTheSingular) {
         {"verify, a frame more",
          "cat one.raw one.raw > two.raw; {} verify two.raw --framemd5 one.md5",
          "192 bytes more than the 1 frame one.md5 lists (1 frame of 192 bytes)"},
+        {"verify, a byte more",
+         "cp one.raw more.raw; printf x >> more.raw; {} verify more.raw "
+         "--framemd5 one.md5",
+         "more.raw: 1 byte more than the 1 frame one.md5 lists"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome r = sh(c.command);
         EXPECT_TRUE(has(r.out + r.err, c.says)) << r.out << r.err;
-        EXPECT_FALSE(has(r.out + r.err, "1 frames")) << r.out << r.err;
+        EXPECT_FALSE(has(r.out + r.err, " 1 frames")) << r.out << r.err;
+        EXPECT_FALSE(has(r.out + r.err, " 1 bytes")) << r.out << r.err;
     }
     EXPECT_EQ(frame.size(), 192u);
 }
