@@ -10,6 +10,7 @@
 #include "continue_hint.h"
 #include "count_words.h"
 #include "frame_rate.h"
+#include "json_text.h"
 #include "output_commands.h"
 #include "shown_name.h"
 #include "status_text.h"
@@ -103,8 +104,7 @@ void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSum
     if (!s.not_cut_back.empty()) j["not_cut_back"] = s.not_cut_back;
     if (!s.reader_gone && interrupted(s, plan.frames.size()))
         j["interrupted"] = stop_signal_name(s.stop_signal);
-    // Names are bytes: whatever is not UTF-8 is replaced, never fatal.
-    os << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    os << json_text(j) << '\n';
 }
 
 std::string sizes_of(const OutputTally& t) {

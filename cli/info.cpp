@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "dpx/dpx_fields.h"
+#include "json_text.h"
 #include "shown_name.h"
 #include "video_info.h"
 
@@ -230,10 +231,7 @@ int run_info(const std::vector<std::string>& files, bool json) {
         std::string error;
         const auto h = read_dpx_header(std::filesystem::u8path(file), error);
         if (json) {
-            // Invalid UTF-8 in a header string becomes U+FFFD rather than an exception.
-            std::cout << info_json(file, h, error)
-                             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << '\n';
+            std::cout << json_text(info_json(file, h, error)) << '\n';
             if (!h) exit_code = 1;
             continue;
         }

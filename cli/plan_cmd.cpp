@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "convert_options.h"
+#include "json_text.h"
 #include "shown_name.h"
 
 namespace dpxcli {
@@ -32,7 +33,7 @@ void print_json(const ChunkPlan& p, std::ostream& os) {
                                       {"frame_bytes", p.frame_bytes},
                                       {"bytes", p.bytes},
                                       {"chunks", std::move(chunks)}};
-    os << j.dump() << '\n';
+    os << json_text(j) << '\n';
 }
 
 }  // namespace

@@ -39,6 +39,20 @@ size_t utf8_length(std::string_view s, size_t at, uint8_t lead) {
 
 }  // namespace
 
+size_t utf8_at(std::string_view s, size_t at) {
+    const auto c = uint8_t(s[at]);
+    return c < 0x80 ? 1 : utf8_length(s, at, c);
+}
+
+bool is_utf8(std::string_view s) {
+    for (size_t at = 0; at < s.size();) {
+        const size_t n = utf8_at(s, at);
+        if (n == 0) return false;
+        at += n;
+    }
+    return true;
+}
+
 size_t shown_as_is(std::string_view s, size_t at) {
     const auto c = uint8_t(s[at]);
     if (c < 0x80) return c >= 0x20 && c != 0x7F ? 1 : 0;

@@ -16,6 +16,13 @@ namespace dpxcli {
 // 0 when the byte there is one to escape.
 size_t shown_as_is(std::string_view s, size_t at);
 
+// The length of the whole, shortest UTF-8 character at `s[at]` (1 for
+// ASCII); 0 where the bytes there are not UTF-8.
+size_t utf8_at(std::string_view s, size_t at);
+
+// Whether `s` is UTF-8 throughout.
+bool is_utf8(std::string_view s);
+
 // Whether every character of `s` shows as itself.
 bool shows_as_is(std::string_view s);
 

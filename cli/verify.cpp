@@ -17,6 +17,7 @@
 #include "file_id.h"
 #include "frame_walk.h"
 #include "framemd5.h"
+#include "json_text.h"
 #include "listed_header.h"
 #include "shown_name.h"
 #include "y4m.h"
@@ -167,7 +168,7 @@ int verify(const VerifyOptions& o) {
             j["pts"] = v.pts;
         }
         if (v.result == "extra") j["extra_bytes"] = v.extra_bytes;
-        std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        std::cout << json_text(j) << '\n';
     } else {
         std::cout << shown_name(o.output + ": " + verdict_text(v, listed, o.framemd5)) << '\n';
     }
