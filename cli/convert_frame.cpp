@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/output_format.h"
 #include "dpx2raw.h"
 #include "frame_rate.h"
 #include "info.h"
@@ -37,6 +38,10 @@ FrameResult convert_frame(const std::filesystem::path& frame, const ConvertReque
         r.error = FrameError::library(status);
     else if (!out.frame(r.data, r.size))
         r.error = FrameError::library(status_output_unopened);
+    else if (r.size != dpx2raw::frame_bytes(uint32_t(r.width), uint32_t(r.height), request.format))
+        // The library opens the file by name: a frame the run's own file does
+        // not hold whole went somewhere else, and is not this run's.
+        r.error = FrameError::library(status_write_failed);
     return r;
 }
 

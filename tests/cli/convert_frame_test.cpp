@@ -117,6 +117,46 @@ TEST_F(ConvertFrame, ConvertedFramesAreTheLibrarysBytesAndRefusalsSayWhy) {
     }
 }
 
+#if !defined(_WIN32)
+
+// A frame counts only when the run's own file holds all its bytes: where
+// the name the library opens leads to another file, the frame fails with
+// status 7 instead of passing as a frame of no bytes.
+TEST_F(ConvertFrame, AFrameTheRunsOwnFileDoesNotHoldFails) {
+    const ConvertRequest i420{0, 0, 0, format_yuv420, true};
+    const struct Case {
+        const char* what;
+        bool swapped;  // another file put at the name
+    } cases[] = {
+        {"the name is the run's own file", false},
+        {"another file at the name", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dpxcli::PrivateOutput out(dpxcli::PrivateOutput::Backing::temporary_file, root);
+        std::string error;
+        ASSERT_TRUE(out.open(error)) << error;
+        const fs::path file = fs::u8path(out.path()), moved = root / "moved.raw";
+        if (c.swapped) {
+            fs::rename(file, moved);
+            std::ofstream(file, std::ios::binary) << "";
+        }
+        const dpxcli::FrameResult r = dpxcli::convert_frame(root / "seq" / "f_0001.dpx", i420, out);
+        if (!c.swapped) {
+            EXPECT_FALSE(r.error.has_value());
+            EXPECT_EQ(r.size, 192u);
+            continue;
+        }
+        ASSERT_TRUE(r.error.has_value()) << "a frame of " << r.size << " bytes was taken";
+        EXPECT_EQ(r.error->kind, FrameError::Kind::status);
+        EXPECT_EQ(r.error->status, status_write_failed);
+        EXPECT_EQ(fs::file_size(moved), 0u);
+        fs::remove(moved);
+    }
+}
+
+#endif
+
 TEST_F(ConvertFrame, TheProbeGivesTheShapeAndBytesOfTheFrameAsWritten) {
     const struct Case {
         const char* what;
