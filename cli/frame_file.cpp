@@ -1,6 +1,7 @@
 #include "frame_file.h"
 
 #if defined(__linux__)
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,7 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <random>
-#include <system_error>
+#include <string_view>
+#include <vector>
+
+#include "run_folder_name.h"
 #endif
 
 namespace dpxcli {
@@ -31,50 +35,70 @@ bool lock(int fd, short type) {
     return fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 
+// A private folder's lock, held on its descriptor for the run.
+bool lock_folder(int fd) { return flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::string random_name() {
+std::string random_hex() {
     std::random_device seed;
     char hex[17];
     std::snprintf(hex, sizeof hex, "%08x%08x", unsigned(seed()), unsigned(seed()));
-    return std::string(frame_file_prefix) + hex + ".raw";
+    return hex;
 }
 
-// Removes p when it is still the file the folder listed and no one holds
-// its lock; the lock is held through the removal, so no run can take the
-// file meanwhile.
-bool remove_if_dead(const fs::path& p, const struct stat& listed) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+std::string random_name() { return std::string(frame_file_prefix) + random_hex() + ".raw"; }
+
+// The names in the folder `dir` with `prefix`.
+std::vector<std::string> names_in(int dir, const char* prefix) {
+    std::vector<std::string> names;
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!d) {
+        if (fd >= 0) ::close(fd);
+        return names;
+    }
+    while (const dirent* e = readdir(d))
+        if (std::string_view(e->d_name).starts_with(prefix)) names.emplace_back(e->d_name);
+    closedir(d);
+    return names;
+}
+
+// Removes `name` in `dir` when it is a regular file of this user that no
+// one holds the lock of; the lock is held through the removal, so no run
+// can take the file meanwhile.
+bool remove_if_dead(int dir, const std::string& name) {
+    struct stat listed, opened, now;
+    if (fstatat(dir, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(listed.st_mode) ||
+        listed.st_uid != geteuid())
+        return false;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
-    struct stat opened, now;
     const bool dead = fstat(fd, &opened) == 0 && same_file(opened, listed) && lock(fd, F_RDLCK) &&
-                      lstat(p.c_str(), &now) == 0 && same_file(now, opened);
-    const bool removed = dead && ::unlink(p.c_str()) == 0;
+                      fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      same_file(now, opened);
+    const bool removed = dead && ::unlinkat(dir, name.c_str(), 0) == 0;
     ::close(fd);
     return removed;
 }
 
-// Removes a dead run's private folder and the frame files in it, holding
-// the folder's lock throughout so that no live run is using it; anything
-// else inside keeps the folder. Returns how many files went.
-int remove_dead_folder(const fs::path& p, const struct stat& listed) {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Removes a dead run's private folder `name` in `dir` and the frame files
+// in it, holding the folder's lock throughout so that no live run is using
+// it; anything else inside keeps the folder. Returns how many files went.
+int remove_dead_folder(int dir, const std::string& name) {
+    struct stat listed, opened;
+    if (fstatat(dir, name.c_str(), &listed, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(listed.st_mode) ||
+        listed.st_uid != geteuid())
+        return 0;
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    struct stat opened;
     int removed = 0;
-    if (fstat(fd, &opened) == 0 && same_file(opened, listed) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        std::error_code ec;
-        for (fs::directory_iterator it(p, ec), end; !ec && it != end; it.increment(ec)) {
-            const fs::path& f = it->path();
-            struct stat st;
-            if (f.filename().string().starts_with(frame_file_prefix) &&
-                lstat(f.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
-                remove_if_dead(f, st))
-                ++removed;
-        }
-        ::rmdir(p.c_str());
+    if (fstat(fd, &opened) == 0 && same_file(opened, listed) && lock_folder(fd)) {
+        for (const std::string& file : names_in(fd, frame_file_prefix))
+            removed += remove_if_dead(fd, file);
+        ::unlinkat(dir, name.c_str(), AT_REMOVEDIR);
     }
     ::close(fd);
     return removed;
@@ -82,68 +106,60 @@ int remove_dead_folder(const fs::path& p, const struct stat& listed) {
 
 }  // namespace
 
-int create_private_folder(const fs::path& parent, fs::path& path) {
-    struct stat up;
-    if (::stat(parent.c_str(), &up) != 0) return -1;
-    if ((up.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (up.st_mode & S_ISVTX) == 0) {
-        errno = EPERM;
-        return -1;
-    }
+int create_private_folder(int parent, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = (parent / (std::string(private_folder_prefix) + "XXXXXX")).string();
-        if (!mkdtemp(name.data())) return -1;
-        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        // A sweep that came between the creation and the lock takes the
-        // folder for a dead run's: it removes it, and another is made.
-        struct stat mine, named;
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &mine) == 0 &&
-            lstat(name.c_str(), &named) == 0 && same_file(mine, named)) {
-            path = name;
+        const std::string n = run_folder_name(random_hex().substr(0, 6));
+        if (::mkdirat(parent, n.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        // Its name shows this live process, so no sweep takes it, and it is
+        // used only through this descriptor from here on.
+        const int fd = ::openat(parent, n.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
+            lock_folder(fd)) {
+            name = n;
             return fd;
         }
+        const int why = fd < 0 ? errno : EPERM;
         if (fd >= 0) ::close(fd);
+        ::unlinkat(parent, n.c_str(), AT_REMOVEDIR);
+        errno = why;
+        return -1;
     }
+    errno = EEXIST;
     return -1;
 }
 
-int create_frame_file(const fs::path& folder, fs::path& path) {
+int create_frame_file(int folder, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const fs::path p = folder / random_name();
-        const int fd = ::open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const std::string n = random_name();
+        const int fd =
+            ::openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return -1;
-        // A sweep that came between the creation and the lock holds the
-        // lock now, or has removed the file: it is a dead run's to it, so
-        // another name is taken. A filesystem without these locks keeps
-        // the file unlocked, and a sweep there cannot lock it either, so
-        // leaves it.
+        // A filesystem without these locks keeps the file unlocked, and a
+        // sweep there cannot lock it either, so leaves it; a lock someone
+        // holds already makes another name be taken.
         if (!lock(fd, F_WRLCK) && (errno == EAGAIN || errno == EACCES)) {
             ::close(fd);
             continue;
         }
-        struct stat mine, named;
-        if (fstat(fd, &mine) == 0 && lstat(p.c_str(), &named) == 0 && same_file(mine, named)) {
-            path = p;
-            return fd;
-        }
-        ::close(fd);
+        name = n;
+        return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 
 int sweep_dead_frame_files(const fs::path& folder) {
-    std::error_code ec;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return 0;
     int removed = 0;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& p = it->path();
-        const std::string name = p.filename().string();
-        const bool file = name.starts_with(frame_file_prefix),
-                   run = name.starts_with(private_folder_prefix);
-        struct stat st;
-        if (!(file || run) || lstat(p.c_str(), &st) != 0 || st.st_uid != geteuid()) continue;
-        if (file && S_ISREG(st.st_mode) && remove_if_dead(p, st)) ++removed;
-        if (run && S_ISDIR(st.st_mode)) removed += remove_dead_folder(p, st);
-    }
+    for (const std::string& name : names_in(dir, private_folder_prefix))
+        if (run_is_gone(name)) removed += remove_dead_folder(dir, name);
+    ::close(dir);
     return removed;
 }
 

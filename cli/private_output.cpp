@@ -6,8 +6,10 @@
 #include <system_error>
 
 #include "frame_file.h"
+#include "safe_folder.h"
 
 #if defined(__linux__)
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,42 +78,46 @@ bool PrivateOutput::open_in_memory() {
 }
 
 // Opened once and kept open, so the writer maps the frame from it as from
-// the in-memory file, and its lock marks it as this live run's. A sweep
-// may take an empty private folder for a dead run's before its file is
-// made: another folder is made then.
+// the in-memory file, and its lock marks it as this live run's. The name
+// the library gets is built from the temporary folder's real name, every
+// folder of which is checked: no other user can move any of them, so the
+// name leads to this file for the whole run.
 bool PrivateOutput::open_temporary(std::string& error) {
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        folder_fd_ = create_private_folder(folder_, private_);
-        if (folder_fd_ < 0) {
-            const int why = errno;
-            error = why == EPERM
-                        ? folder_.u8string() +
-                              " is writable by other users without the sticky bit, so they could "
-                              "replace the frames' files there: set TMPDIR to a folder of your own"
-                        : cannot_take(folder_, why);
-            return false;
-        }
-        fd_ = create_frame_file(private_, file_);
-        if (fd_ >= 0) {
-            path_ = file_.u8string();
-            temporary_ = true;
-            return true;
-        }
-        error = cannot_take(folder_, errno);
-        ::rmdir(private_.c_str());
-        ::close(folder_fd_);
-        folder_fd_ = -1;
+    fs::path real;
+    std::string unsafe;
+    parent_fd_ = open_safe_folder(folder_, real, unsafe);
+    if (parent_fd_ < 0) {
+        error = !unsafe.empty() ? unsafe + ": set TMPDIR to a folder of your own"
+                                : cannot_take(folder_, errno);
+        return false;
     }
-    return false;
+    folder_fd_ = create_private_folder(parent_fd_, private_name_);
+    if (folder_fd_ >= 0) fd_ = create_frame_file(folder_fd_, file_name_);
+    if (fd_ < 0) {
+        error = cannot_take(folder_, errno);
+        close_temporary();
+        return false;
+    }
+    file_ = real / private_name_ / file_name_;
+    path_ = file_.u8string();
+    temporary_ = true;
+    return true;
+}
+
+// Removed while the locks are still held, so no sweep can take them first,
+// and through the descriptors, never by a name.
+void PrivateOutput::close_temporary() {
+    if (fd_ >= 0 && folder_fd_ >= 0) ::unlinkat(folder_fd_, file_name_.c_str(), 0);
+    if (folder_fd_ >= 0) ::unlinkat(parent_fd_, private_name_.c_str(), AT_REMOVEDIR);
+    for (int* fd : {&fd_, &folder_fd_, &parent_fd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 PrivateOutput::~PrivateOutput() {
     unmap();
-    // Removed while the locks are still held, so no sweep can take them first.
-    if (temporary_) ::unlink(file_.c_str());
-    if (folder_fd_ >= 0) ::rmdir(private_.c_str());
-    if (fd_ >= 0) ::close(fd_);
-    if (folder_fd_ >= 0) ::close(folder_fd_);
+    close_temporary();
 }
 
 bool PrivateOutput::clear() {

@@ -2,8 +2,9 @@
 // Where one worker's convert call appends its frame, for the writer to copy
 // out. On Linux an in-memory file reached through /proc/self/fd: it has no
 // name to leave behind, whatever ends the run. Where /proc is missing, a
-// temporary file in a private folder, both locked while open, which a
-// later run removes if this one dies (see frame_file.h). On Windows a
+// temporary file in a private folder, both locked while open, in a
+// temporary folder no other user can change, which a later run removes if
+// this one dies (see frame_file.h). On Windows a
 // temporary file only this user may open, held open for the run, which a
 // later run removes if this one dies. The tool works on the file only
 // through its own descriptor or handle; the library alone opens it by name.
@@ -53,9 +54,12 @@ private:
     void unmap();
     void* map_ = nullptr;
     size_t map_size_ = 0;
+    void close_temporary();
     int fd_ = -1;
-    int folder_fd_ = -1;             // the private folder's, which holds its lock
-    std::filesystem::path private_;  // the private folder
+    int folder_fd_ = -1;        // the private folder's, which holds its lock
+    int parent_fd_ = -1;        // the checked temporary folder's
+    std::string private_name_;  // the private folder's name in it
+    std::string file_name_;     // the file's name in the private folder
 #else
     void* handle_ = nullptr;  // the file's HANDLE, or null
 #endif

@@ -142,6 +142,56 @@ TEST_F(Held, WithoutProcATemporaryFolderThatCannotTakeTheFramesIsNamed) {
     }
 }
 
+// Without /proc, a run whose TMPDIR lies in a folder another user may
+// rename in stops before its first frame, naming that folder: the other
+// user could put a folder of their own in TMPDIR's place, with links at the
+// names the library opens. Its own TMPDIR in a folder only it and root can
+// change runs.
+TEST_F(Held, WithoutProcAFolderAboveTmpdirAnotherUserCouldChangeStopsTheRun) {
+    if (!runs_without_proc()) GTEST_SKIP() << "AddressSanitizer needs /proc";
+    if (geteuid() != 0 || std::system("command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "two users take root and util-linux's setpriv";
+    if (std::system((without_proc + "true >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "unshare -m, or a tmpfs mounted over /proc, does not work here";
+    const fs::path seq = sample("seq", 2, "64x48");
+    const std::string d = q(dir.string());
+    ASSERT_EQ(sh("chmod 0755 " + d + " && chmod -R a+rX " + d + " && mkdir -p shared/vtmp out " +
+                 "&& chown 61001 shared/vtmp out && chmod 0700 shared/vtmp")
+                  .code,
+              0);
+    const struct Case {
+        const char* what;
+        const char* shared;  // chmod of shared, the folder above the victim's TMPDIR
+        int code;
+    } cases[] = {
+        {"a folder above open to all", "0777", 1},
+        {"a folder above its group may write", "0775", 1},
+        {"a folder above only root may change", "0755", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sh(std::string("chmod ") + c.shared + " shared && rm -f out/o.yuv").code, 0);
+        const Outcome r = sh("TMPDIR=" + q(dir / "shared" / "vtmp") + " " + without_proc +
+                             "setpriv --reuid=61001 --regid=61001 --clear-groups {} convert " +
+                             q(seq) + " -q -j 2 -o out/o.yuv");
+        EXPECT_EQ(r.code, c.code) << r.err;
+        if (c.code == 0) {
+            EXPECT_EQ(fs::file_size(dir / "out" / "o.yuv"), uintmax_t(2 * 64 * 48 * 3 / 2));
+            EXPECT_TRUE(fs::is_empty(dir / "shared" / "vtmp")) << "the run leaves no folder";
+            continue;
+        }
+        EXPECT_EQ(r.err,
+                  "dpx2raw convert: cannot create a private output for the worker threads: " +
+                      (dir / "shared").string() +
+                      " is writable by other users without the sticky bit, so they could put "
+                      "a folder of their own in place of " +
+                      (dir / "shared" / "vtmp").string() +
+                      ": set TMPDIR to a folder of your own\n");
+        EXPECT_FALSE(fs::exists(dir / "out" / "o.yuv"));
+        EXPECT_TRUE(fs::is_empty(dir / "shared" / "vtmp"));
+    }
+}
+
 // The address-space limit (ulimit -v, in KiB) that leaves a run about 70
 // MiB: four frames of 4000 x 4000 I420 (24 MB each), the two slots of one
 // worker, do not fit in half of it, one frame does.

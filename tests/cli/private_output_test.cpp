@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -29,6 +30,7 @@
 #include "frame_file.h"
 #include "plan_fixture.h"
 #include "private_output.h"
+#include "run_folder_name.h"
 
 namespace {
 
@@ -37,6 +39,23 @@ using dpxcli::PrivateOutput;
 using Backing = PrivateOutput::Backing;
 
 class FrameFiles : public clitest::FolderTest {};
+
+#if !defined(_WIN32)
+// This host's name as a private folder's name carries it: letters, digits,
+// dots and hyphens, any other byte a hyphen, at most 64 of them.
+std::string host_in_names() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string s;
+    for (const char* c = host; *c && s.size() < 64; ++c)
+        s += (std::isalnum(static_cast<unsigned char>(*c)) &&
+              static_cast<unsigned char>(*c) < 128) ||
+                     *c == '.' || *c == '-'
+                 ? *c
+                 : '-';
+    return s.empty() ? "unknown" : s;
+}
+#endif
 
 TEST_F(FrameFiles, ATemporaryFileIsThisUsersAloneHoldsTheFrameAndGoesWithItsObject) {
     fs::path file;
@@ -51,8 +70,10 @@ TEST_F(FrameFiles, ATemporaryFileIsThisUsersAloneHoldsTheFrameAndGoesWithItsObje
 #if !defined(_WIN32)
         // In a private folder of its own, which no other user can enter.
         EXPECT_EQ(file.parent_path().parent_path(), root);
-        EXPECT_TRUE(
-            file.parent_path().filename().string().starts_with(dpxcli::private_folder_prefix));
+        EXPECT_TRUE(file.parent_path().filename().string().starts_with(
+            std::string(dpxcli::private_folder_prefix) + host_in_names() + "-" +
+            std::to_string(getpid()) + "-"))
+            << "the folder names its host and process";
         struct stat st;
         ASSERT_EQ(lstat(file.parent_path().c_str(), &st), 0);
         EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -163,6 +184,45 @@ struct Holders {
     }
 };
 
+// A host name goes into a folder's name as letters, digits, dots and
+// hyphens alone, never a byte that would change the path.
+TEST(RunFolderName, AHostNameIsMadeSafeForAFileName) {
+    const struct Case {
+        std::string host, safe;
+    } cases[] = {
+        {"render-07.farm.example", "render-07.farm.example"},
+        {"a/b", "a-b"},
+        {"..", ".."},
+        {std::string("x\0y", 3), "x-y"},
+        {"caf\xc3\xa9 $(id)", "caf-----id-"},
+        {std::string(80, 'h'), std::string(64, 'h')},
+        {"", "unknown"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dpxcli::name_safe_host(c.host), c.safe) << c.host;
+}
+
+// A process that lives, holding nothing, until it is killed.
+pid_t idle() {
+    const pid_t pid = fork();
+    if (pid == 0)
+        for (;;) pause();
+    return pid;
+}
+
+// The id of a process that has ended, as a number in a name.
+std::string gone_pid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return std::to_string(pid);
+}
+
+// A private folder as a run leaves it, holding one unlocked frame file.
+void frame_folder(const fs::path& folder) {
+    fs::create_directory(folder);
+    std::ofstream(folder / (std::string(dpxcli::frame_file_prefix) + "0.raw")) << "x";
+}
+
 TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
     const std::string p = dpxcli::frame_file_prefix, d = dpxcli::private_folder_prefix;
     const fs::path elsewhere = root / "elsewhere";
@@ -182,8 +242,26 @@ TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
              kill_and_reap(pid);
          },
          true, 2},
-        {"an unlocked file of this user, as a run of old leaves",
-         [&] { std::ofstream(root / (p + "old.raw")) << "x"; }, true, 1},
+        {"an unlocked file of this user outside any run's folder: no run is named",
+         [&] { std::ofstream(root / (p + "old.raw")) << "x"; }, false, 0},
+        {"a folder naming no host or process", [&] { frame_folder(root / (d + "a1b2c3")); }, false,
+         0},
+        {"a folder of another host, its process gone",
+         [&] { frame_folder(root / (d + "elsewhere.example-" + gone_pid() + "-a1b2c3")); }, false,
+         0},
+        {"a folder of a live process of this host that holds no lock",
+         [&] {
+             live.pids.push_back(idle());
+             frame_folder(
+                 root / (d + host_in_names() + "-" + std::to_string(live.pids.back()) + "-a1b2c3"));
+         },
+         false, 0},
+        {"an unlocked folder of this host whose process is gone",
+         [&] { frame_folder(root / (d + host_in_names() + "-" + gone_pid() + "-a1b2c3")); }, true,
+         1},
+        {"an empty one",
+         [&] { fs::create_directory(root / (d + host_in_names() + "-" + gone_pid() + "-d4e5f6")); },
+         true, 0},
         {"a live run's, in another process",
          [&] {
              live.pids.push_back(holder(root, 1));
@@ -229,18 +307,18 @@ TEST_F(FrameFiles, ASweepRemovesAKilledRunsFilesAndNothingElse) {
             if (!before.count(name)) (e.removed ? gone : keep).insert(name);
         files += e.files;
     }
-    ASSERT_EQ(gone.size(), 3u);
+    ASSERT_EQ(gone.size(), 4u);
 
     EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), files);
     EXPECT_EQ(prefixed(root), keep);
     EXPECT_TRUE(fs::exists(elsewhere / "target")) << "a link's target is never touched";
     EXPECT_TRUE(fs::exists(elsewhere / "folder" / (p + "x.raw"))) << "nor a linked folder's";
     EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), 0) << "nothing more to remove";
-    // The live run's file goes once that run is killed too; this one's stays.
+    // The live run's file goes once that run is killed too, and so does the
+    // idle process's folder; this one's stays.
     for (const pid_t pid : live.pids) kill_and_reap(pid);
-    const size_t killed = live.pids.size();
     live.pids.clear();
-    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), int(killed));
+    EXPECT_EQ(dpxcli::sweep_dead_frame_files(root), 2);
     EXPECT_TRUE(fs::exists(fs::u8path(mine.path())));
     EXPECT_TRUE(mine.clear());
 }
@@ -373,6 +451,82 @@ TEST_F(FrameFiles, AFolderOthersMayRenameInIsRefused) {
     EXPECT_TRUE(fs::is_empty(open_folder));
     ASSERT_EQ(chmod(open_folder.c_str(), 01777), 0);
     EXPECT_TRUE(out.open(error)) << "with the sticky bit: " << error;
+}
+
+// Every folder from TMPDIR up to / must be root's or this user's, and none
+// writable by others without the sticky bit: else another user could put a
+// folder of their own in TMPDIR's place, holding links where the library
+// opens the frame files by name. Refused, naming that folder; a link in
+// TMPDIR's name is followed to the folder it names, which is checked.
+TEST_F(FrameFiles, AFolderAboveThatAnotherUserCouldChangeIsRefused) {
+    constexpr uid_t other = 61002;
+    const bool as_root = geteuid() == 0;
+    const fs::path a = root / "a";
+    const struct Case {
+        const char* what;
+        bool root_only;  // gives a folder to another user
+        std::function<void()> make;
+        fs::path tmpdir;
+        fs::path unsafe;  // empty: it opens
+    } cases[] = {
+        {"a folder above writable by all without the sticky bit", false,
+         [&] { ASSERT_EQ(chmod(a.c_str(), 0777), 0); }, a / "t", a},
+        {"a folder above writable by its group without the sticky bit", false,
+         [&] { ASSERT_EQ(chmod(a.c_str(), 0775), 0); }, a / "t", a},
+        {"a folder above that is another user's", true,
+         [&] { ASSERT_EQ(chown(a.c_str(), other, other), 0); }, a / "t", a},
+        {"another user's folder in a sticky one", true,
+         [&] {
+             ASSERT_EQ(chmod(a.c_str(), 01777), 0);
+             fs::create_directories(a / "b" / "t");
+             ASSERT_EQ(chown((a / "b").c_str(), other, other), 0);
+         },
+         a / "b" / "t", a / "b"},
+        {"TMPDIR itself another user's, sticky and open to all", true,
+         [&] {
+             ASSERT_EQ(chmod(a.c_str(), 01777), 0);
+             ASSERT_EQ(chown(a.c_str(), other, other), 0);
+         },
+         a, a},
+        {"a link in TMPDIR's name to a folder in another user's", true,
+         [&] {
+             fs::create_directories(a / "b" / "t");
+             ASSERT_EQ(chown((a / "b").c_str(), other, other), 0);
+             fs::create_directory_symlink(a / "b" / "t", root / "l");
+         },
+         root / "l", a / "b"},
+        {"this user's folder in a sticky one",
+         false,
+         [&] { ASSERT_EQ(chmod(a.c_str(), 01777), 0); },
+         a / "t",
+         {}},
+        {"a link in TMPDIR's name to a safe folder",
+         false,
+         [&] { fs::create_directory_symlink(a / "t", root / "l"); },
+         root / "l",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.root_only && !as_root) continue;
+        fs::remove_all(a);
+        fs::remove(root / "l");
+        fs::create_directories(a / "t");
+        c.make();
+        PrivateOutput out(Backing::temporary_file, c.tmpdir);
+        std::string error;
+        const bool opened = out.open(error);
+        if (c.unsafe.empty()) {
+            EXPECT_TRUE(opened) << error;
+            EXPECT_EQ(fs::u8path(out.path()).parent_path().parent_path(), fs::canonical(c.tmpdir))
+                << "the library gets the folder's own name, not the link";
+            continue;
+        }
+        EXPECT_FALSE(opened) << "opened " << out.path();
+        EXPECT_TRUE(error.find(c.unsafe.string() + " ") != std::string::npos) << error;
+        EXPECT_TRUE(error.ends_with(": set TMPDIR to a folder of your own")) << error;
+        EXPECT_TRUE(prefixed(c.tmpdir).empty()) << "nothing is made there";
+    }
 }
 
 // The error of a private output that `folder` (empty: the system's
