@@ -12,6 +12,7 @@
 #include "frame_rate.h"
 #include "info.h"
 #include "md5.h"
+#include "stop_signals.h"
 #include "temporary_full.h"
 
 namespace dpxcli {
@@ -118,6 +119,9 @@ Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r) 
     const int32_t status = convert(plan.frames[i].u8string().c_str(), path.data(), q.flags,
                                    q.height, q.width, q.format, &width, &height);
     if (status == status_ok && width == r.width && height == r.height) return Output::Wrote::whole;
+    // A stop signal ends the library's wait behind a reader's lock of the
+    // output: the stop is the news.
+    if (status == status_output_unopened && stop_signal()) return Output::Wrote::interrupted;
     // A frame of another size than its framing said cannot stay.
     r.error = FrameError::library(status == status_ok ? status_size_mismatch : status);
     return Output::Wrote::short_write;

@@ -25,13 +25,17 @@ namespace fs = std::filesystem;
 namespace {
 
 // An open-file-description lock belongs to the descriptor, not to the
-// process: the library opening and closing the file by name (and taking
-// its own flock on it) leaves it in place, and it goes only when this
-// descriptor closes or the process dies, however it dies.
+// process: the library opening and closing the file by name leaves it in
+// place, and it goes only when this descriptor closes or the process dies,
+// however it dies. It is a lock of one byte of its own, below those of the
+// library's calls and of the tool's output holds, so that the library's
+// lock of each call never waits for it; the sweep tests this same byte.
 bool lock(int fd, short type) {
     struct flock l {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
+    l.l_start = off_t(0x7FFFFFFFFFFFFFFC);
+    l.l_len = 1;
     return fcntl(fd, F_OFD_SETLK, &l) == 0;
 }
 

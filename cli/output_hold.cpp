@@ -36,12 +36,15 @@ bool is_regular(std::FILE* file) {
 #endif
 }
 
+// The byte before the one the library locks for each call: a hold of the
+// whole file would keep the library's own lock from it.
+constexpr int64_t hold_offset = int64_t(0x7FFFFFFFFFFFFFFD);
+
 #if defined(_WIN32)
-// The byte before the one the library locks for each call.
 OVERLAPPED hold_byte() {
     OVERLAPPED at = {};
-    at.Offset = 0xFFFFFFFDu;
-    at.OffsetHigh = 0x7FFFFFFFu;
+    at.Offset = DWORD(uint64_t(hold_offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(uint64_t(hold_offset) >> 32);
     return at;
 }
 #endif
@@ -58,6 +61,8 @@ bool lock(std::FILE* file, bool& none) {
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
+    l.l_start = off_t(hold_offset);
+    l.l_len = 1;
     if (fcntl(fileno(file), F_OFD_SETLK, &l) == 0) return true;
     none = errno != EAGAIN && errno != EACCES;
     return false;

@@ -1,10 +1,10 @@
 #pragma once
 // One run at a time writes a file. Each run holds the regular files it
 // writes (its outputs and its --framemd5 list) from their open to their
-// close, with a lock of the open file itself: on Linux an open file
-// description lock, which the library's own lock of each call (flock on
-// another descriptor) leaves alone, on Windows a lock of one byte far past
-// any frame, beside the library's. The lock goes with the process however
+// close, with a lock of the open file itself: a lock of one byte far past
+// any frame, beside the one the library locks for each call (on Linux an
+// open file description lock, which the library's own lock, on another
+// descriptor, leaves alone). The lock goes with the process however
 // it ends. A file this process holds already is not held twice: the checks
 // after the open (the output is an input, or the list) then say what it is.
 

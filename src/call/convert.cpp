@@ -117,6 +117,9 @@ int32_t convert_using(const Kernels& kernels, const char* input_path, char* outp
     // Taken before the length is read and held to the end: another call on
     // this file appends before or after this frame, never into it.
     const OutputLock lock(out.get(), out_kind);
+    // A reader's lock there kept it out for the whole wait: no frame goes
+    // out unlocked.
+    if (lock.refused()) return status_output_unopened;
     // Unbuffered: a failed write must leave nothing pending that a later
     // flush could append after the roll-back below.
     std::setvbuf(out.get(), nullptr, _IONBF, 0);

@@ -56,11 +56,31 @@ constexpr int fifo_wait_seconds = 5;
 // Writing past it would raise SIGXFSZ, whose default ends the process.
 bool within_file_size_limit(uint64_t end);
 
+// The one byte every call locks, far past any file's end: on Windows locks
+// are mandatory, and no one reads or writes there. The tool holds the bytes
+// below it.
+constexpr int64_t output_lock_byte = int64_t(0x7FFFFFFFFFFFFFFE);
+
+// How long a call waits behind a lock of its output's byte that a reader
+// can hold (dpx2raw.h says it): on Linux a read lock, which only a reader
+// takes (a call's lock is a write lock); on Windows any lock, since one can
+// be taken through a handle open for reading only.
+#if defined(_WIN32)
+constexpr int reader_lock_wait_seconds = 30;
+#else
+constexpr int reader_lock_wait_seconds = 5;
+#endif
+
 // Holds an exclusive advisory lock on a regular file while it lives, waiting
 // for it first, so that calls on one output from several threads or processes
 // go one after another, each reading the length and writing its frame whole
-// under the lock. A FIFO, pipe or device is not locked; where a file system
-// has no locks, nothing is held. Lives inside the stream it locks.
+// under the lock. On Linux the lock is an open-file-description write lock
+// of output_lock_byte, which only a descriptor open for writing can hold,
+// and which is waited for as long as its holder takes; a reader's lock there
+// is waited for reader_lock_wait_seconds at most, less if a signal the host
+// handles comes meanwhile, and then the call does not go ahead (refused).
+// A FIFO, pipe or device is not locked; where a file system has no locks,
+// nothing is held. Lives inside the stream it locks.
 class OutputLock {
 public:
     OutputLock(std::FILE* f, FileKind kind);
@@ -68,8 +88,12 @@ public:
     OutputLock(const OutputLock&) = delete;
     OutputLock& operator=(const OutputLock&) = delete;
 
+    // Whether a lock a reader can hold kept the call out for the whole wait.
+    bool refused() const { return refused_; }
+
 private:
     intptr_t handle_ = -1;  // the descriptor, or on Windows the handle, while locked
+    bool refused_ = false;
 };
 
 // Keeps SIGPIPE from the host while it lives, whatever the host does with the

@@ -108,8 +108,85 @@ bool within_file_size_limit(uint64_t end) {
            end <= uint64_t(limit.rlim_cur);
 }
 
-// flock, not fcntl: an fcntl lock belongs to the process, so two threads of
-// one host would both hold it at once.
+#if defined(F_OFD_SETLK)
+
+namespace {
+
+struct flock lock_of_byte(short type) {
+    struct flock l {};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = off_t(output_lock_byte);
+    l.l_len = 1;
+    return l;
+}
+
+// The type of the lock in the way of a write lock: F_UNLCK when it has gone
+// meanwhile. One that cannot be told is taken for a reader's, whose wait
+// ends.
+short lock_in_the_way(int fd) {
+    struct flock l = lock_of_byte(F_WRLCK);
+    return fcntl(fd, F_OFD_GETLK, &l) == 0 ? l.l_type : short(F_RDLCK);
+}
+
+double seconds_since(const timespec& start) {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+enum class Locked { yes, none, refused };
+
+// Polled, not waited for with F_OFD_SETLKW: a reader could take its read
+// lock the moment a writer lets go, and the wait would then be the
+// reader's to end. A writer is waited for however long its frame takes; a
+// reader's time in the way adds up to reader_lock_wait_seconds at most,
+// and a signal the host handles meanwhile ends it at once.
+Locked lock_output(int fd) {
+    double reader_time = 0;
+    for (;;) {
+        struct flock l = lock_of_byte(F_WRLCK);
+        if (fcntl(fd, F_OFD_SETLK, &l) == 0) return Locked::yes;
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EACCES) return Locked::none;
+        const short holder = lock_in_the_way(fd);
+        if (holder == F_UNLCK) continue;
+        const bool reader = holder != F_WRLCK;
+        if (reader && reader_time >= reader_lock_wait_seconds) return Locked::refused;
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        const timespec pause{0, 2 * 1000 * 1000};
+        const bool interrupted = nanosleep(&pause, nullptr) != 0 && errno == EINTR;
+        if (reader && interrupted) return Locked::refused;
+        if (reader) reader_time += seconds_since(start);
+    }
+}
+
+}  // namespace
+
+// An open-file-description lock, not flock, which a descriptor open for
+// reading only can hold, nor a process's fcntl lock, which two threads of
+// one host would both hold at once.
+OutputLock::OutputLock(std::FILE* f, FileKind kind) {
+    if (kind != FileKind::regular) return;
+    const int fd = fileno(f);
+    const Locked locked = lock_output(fd);
+    if (locked == Locked::yes) handle_ = fd;
+    refused_ = locked == Locked::refused;
+}
+
+// Let go of explicitly: a child a host forks meanwhile shares the open file,
+// and the lock with it, until it execs.
+OutputLock::~OutputLock() {
+    if (handle_ < 0) return;
+    struct flock l = lock_of_byte(F_UNLCK);
+    fcntl(int(handle_), F_OFD_SETLK, &l);
+}
+
+#else
+
+// Without open-file-description locks, flock: an fcntl lock belongs to the
+// process, so two threads of one host would both hold it at once.
 OutputLock::OutputLock(std::FILE* f, FileKind kind) {
     if (kind != FileKind::regular) return;
     const int fd = fileno(f);
@@ -119,11 +196,11 @@ OutputLock::OutputLock(std::FILE* f, FileKind kind) {
     if (locked == 0) handle_ = fd;
 }
 
-// Let go of explicitly: a child a host forks meanwhile shares the open file,
-// and the lock with it, until it execs.
 OutputLock::~OutputLock() {
     if (handle_ >= 0) flock(int(handle_), LOCK_UN);
 }
+
+#endif
 
 PipeSignalGuard::PipeSignalGuard() {
     sigset_t pipe;

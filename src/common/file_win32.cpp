@@ -58,8 +58,8 @@ namespace {
 // end, which no one reads or writes, and every call takes that same byte.
 OVERLAPPED lock_byte() {
     OVERLAPPED at = {};
-    at.Offset = 0xFFFFFFFEu;
-    at.OffsetHigh = 0x7FFFFFFFu;
+    at.Offset = DWORD(uint64_t(output_lock_byte) & 0xFFFFFFFFu);
+    at.OffsetHigh = DWORD(uint64_t(output_lock_byte) >> 32);
     return at;
 }
 
@@ -67,13 +67,28 @@ OVERLAPPED lock_byte() {
 
 bool within_file_size_limit(uint64_t) { return true; }
 
+// A handle open for reading only can take the lock too, and nothing tells
+// a reader's from a writer's: every wait is polled, and bounded.
 OutputLock::OutputLock(std::FILE* f, FileKind kind) {
     if (kind != FileKind::regular) return;
     const intptr_t h = _get_osfhandle(_fileno(f));
-    OVERLAPPED at = lock_byte();
-    if (is_handle(h) &&
-        LockFileEx(reinterpret_cast<HANDLE>(h), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at))
-        handle_ = h;
+    if (!is_handle(h)) return;
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        OVERLAPPED at = lock_byte();
+        if (LockFileEx(reinterpret_cast<HANDLE>(h),
+                       LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            handle_ = h;
+            return;
+        }
+        // Any other failure is a file system without locks: nothing is held.
+        if (GetLastError() != ERROR_LOCK_VIOLATION && GetLastError() != ERROR_IO_PENDING) return;
+        if (GetTickCount64() - start >= ULONGLONG(reader_lock_wait_seconds) * 1000) {
+            refused_ = true;
+            return;
+        }
+        Sleep(2);
+    }
 }
 
 // Let go of before the close: Windows frees the locks of a closed handle

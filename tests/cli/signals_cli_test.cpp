@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -494,6 +495,55 @@ TEST_F(Signals, AStopKeepsTheFramemd5ListInStepWithTheOutput) {
             << "the list names other frames than the output holds";
     }
     EXPECT_GT(stopped, 0) << "no run was stopped before its end";
+}
+
+// A reader of the output (one who can only read it) holds a lock of the
+// byte the library locks for each call, while the tool converts straight
+// into the file: the library waits behind it, a few seconds at most, and
+// SIGTERM meanwhile still ends the run at once, as a stop.
+TEST_F(Signals, AStopEndsTheWaitBehindAReadersLockOfTheOutput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
+#endif
+    make_sequence(2, "64x48");
+    const fs::path out = dir / "locked.raw";
+    write_text(out, "before\n");
+    const int reader = open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = off_t(0x7FFFFFFFFFFFFFFE);
+    l.l_len = 1;
+    ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &l), 0);
+    const std::string err = err_file(), stdout_file = (dir / "out.txt").string();
+    // Two slots of 4000 x 4000 I420 do not fit in half of the address space
+    // this leaves: each frame goes straight from the library into the file.
+    const pid_t pid = spawn_tool(
+        {"convert", (dir / "s").string(), "-s", "4000x4000", "-y", "-o", out.string()}, [&] {
+            clitest::to_files(stdout_file, err);
+            const rlimit as{80000 * 1024, 80000 * 1024};
+            setrlimit(RLIMIT_AS, &as);
+        });
+    int status = 0;
+    const bool waits = poll_until(
+        [&] {
+            const long call = syscall_of(pid);
+            return call == SYS_clock_nanosleep || call == SYS_nanosleep ||
+                   waitpid(pid, &status, WNOHANG) == pid;
+        },
+        30s);
+    ASSERT_TRUE(waits) << "the tool neither waited nor ended";
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0)
+        << "the run ended with " << code_of(status) << " before it was stopped: " << text_of(err);
+    const auto sent = clitest::Clock::now();
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(wait_for(pid, 30s, status)) << "still running 30 s after SIGTERM";
+    EXPECT_LT(clitest::Clock::now() - sent, 3s);
+    close(reader);
+    EXPECT_EQ(code_of(status), 128 + SIGTERM) << text_of(err);
+    EXPECT_TRUE(has(text_of(err), "dpx2raw convert: interrupted (SIGTERM) after 0 of 2 frames"))
+        << text_of(err);
 }
 
 }  // namespace
