@@ -114,4 +114,46 @@ TEST_F(FileStreams, TheOutputIsNotInheritedAndAppends) {
     EXPECT_TRUE(inherited(plain.get()));
 }
 
+// A name that is there opens as it is, through a link too (hosts output
+// through links on purpose); a name that is not is created, but never
+// through a link: one planted there, dangling, would have the call create
+// a file where its planter chose.
+TEST_F(FileStreams, TheOutputOpensThroughALinkButIsNeverCreatedThroughOne) {
+    namespace fs = std::filesystem;
+    const struct Case {
+        const char* what;
+        bool target_there;  // the link's target exists, with 3 bytes
+        bool link;          // the output's name is a link to the target
+        bool opens;
+    } cases[] = {
+        {"a new name", false, false, true},
+        {"a file", true, false, true},
+        {"a link to a file", true, true, true},
+        {"a dangling link", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = path("target.raw"), out = path("out.raw");
+        std::remove(target.c_str());
+        std::remove(out.c_str());
+        if (c.target_there) write_bytes(c.link ? target : out, {1, 2, 3});
+        if (c.link) {
+            std::error_code ec;
+            fs::create_symlink(target, out, ec);
+            if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+        }
+        FileKind kind = FileKind::other;
+        File f = open_output(out.c_str(), kind);
+        EXPECT_EQ(bool(f), c.opens);
+        if (f) {
+            EXPECT_EQ(kind, FileKind::regular);
+            ASSERT_EQ(std::fwrite("X", 1, 1, f.get()), 1u);
+            f.reset();
+        }
+        const std::string written = c.link ? target : out;
+        EXPECT_EQ(file_size(written), !c.opens ? -1 : c.target_there ? 4 : 1);
+        EXPECT_EQ(fs::is_symlink(out), c.link);
+    }
+}
+
 }  // namespace

@@ -42,8 +42,10 @@ bool same_file(std::FILE* a, std::FILE* b);
 
 // Opens a call's output, close-on-exec (on Windows not inheritable): a child
 // a host starts meanwhile must not hold it open. A file or device opens for
-// appending ("a+b"). A FIFO or pipe (POSIX) opens for writing only, since a
-// read end of the call's own would keep a reader there for ever, once its
+// appending ("a+b"). A name that is there opens as it is, through a link too;
+// a name that is not is created new, never through a link planted there, so
+// a dangling link fails. A FIFO or pipe (POSIX) opens for writing only, since
+// a read end of the call's own would keep a reader there for ever, once its
 // reader has opened it: a reader still starting gets fifo_wait_seconds, and
 // with none by then it fails. kind is what opened.
 File open_output(const char* path, FileKind& kind);

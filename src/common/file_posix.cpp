@@ -59,6 +59,29 @@ bool signal_pending(int sig) {
     return sigpending(&pending) == 0 && sigismember(&pending, sig) == 1;
 }
 
+// An output that is there is opened as it is, through a link too: hosts
+// name their outputs through links on purpose. One that is not is created
+// with O_EXCL, which refuses any link, so a link planted at a new output's
+// name never makes the call create, or append to, the file it points to. A
+// name that appears between the two opens is opened once more as it is then.
+int open_appending(const char* path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path, O_RDWR | O_APPEND | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ::open(path, O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+File open_appended(const char* path) {
+    const int fd = open_appending(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = fdopen(fd, "a+b");
+    if (!f) ::close(fd);
+    return File(f);
+}
+
 }  // namespace
 
 File open_file(const char* path, const char* mode) { return File(std::fopen(path, mode)); }
@@ -79,10 +102,10 @@ File open_input(const char* path) {
 // write-only, is opened again as what it is now.
 File open_output(const char* path, FileKind& kind) {
     const bool fifo = is_fifo(path);
-    File f = fifo ? open_writer(path) : open_file(path, "a+be");
+    File f = fifo ? open_writer(path) : open_appended(path);
     kind = f ? file_kind(f.get()) : FileKind::other;
     if (!f || (kind == FileKind::fifo) == fifo) return f;
-    f = kind == FileKind::fifo ? open_writer(path) : open_file(path, "a+be");
+    f = kind == FileKind::fifo ? open_writer(path) : open_appended(path);
     kind = f ? file_kind(f.get()) : FileKind::other;
     return f;
 }

@@ -7,6 +7,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,9 +45,52 @@ File open_file(const char* path, const char* mode) {
 
 File open_input(const char* path) { return open_file(path, "rb"); }
 
-// "N": the C runtime's flag for a handle no child inherits.
+namespace {
+
+// A path's handle as the C runtime's "a+b" opens it (read and write, shared
+// with other readers and writers, not inheritable), with the given
+// disposition; the path as open_file takes it.
+HANDLE open_handle(const char* path, DWORD disposition, DWORD flags) {
+    constexpr DWORD access = GENERIC_READ | GENERIC_WRITE,
+                    share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    flags |= FILE_ATTRIBUTE_NORMAL;
+    if (!is_utf8_beyond_ascii(path))
+        return CreateFileA(path, access, share, nullptr, disposition, flags, nullptr);
+    const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (n <= 0) return INVALID_HANDLE_VALUE;
+    std::unique_ptr<wchar_t[]> wide(new (std::nothrow) wchar_t[size_t(n)]);
+    if (!wide || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.get(), n) != n)
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(wide.get(), access, share, nullptr, disposition, flags, nullptr);
+}
+
+// A name that is there opens as it is, through a link too; one that is not
+// is created new, and FILE_FLAG_OPEN_REPARSE_POINT makes that refuse a link
+// planted at the name, which CREATE_NEW alone would follow. A name that
+// appears between the two opens is opened once more as it is then.
+HANDLE open_appending(const char* path) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        HANDLE h = open_handle(path, OPEN_EXISTING, 0);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_NOT_FOUND) return h;
+        h = open_handle(path, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+        if (h != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return h;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+}  // namespace
+
 File open_output(const char* path, FileKind& kind) {
-    File f = open_file(path, "a+bN");
+    kind = FileKind::other;
+    const HANDLE h = open_appending(path);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_NOINHERIT);
+    if (fd < 0) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    File f(_fdopen(fd, "a+b"));
+    if (!f) _close(fd);
     kind = f ? file_kind(f.get()) : FileKind::other;
     return f;
 }
