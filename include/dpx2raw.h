@@ -61,7 +61,8 @@ enum { dpx2raw_stack_room = 65536 };
 /* Result of convert. Success is 3; no call returns 0. */
 typedef enum ConvertStatus {
     status_input_unopened = 1,  /* the input cannot be opened for reading, or is a folder */
-    status_output_unopened = 2, /* the output cannot be opened for appending, or is the input */
+    status_output_unopened = 2, /* the output cannot be opened for appending, is the input, or
+                                   a reader's lock kept it (see Threads) */
     status_ok = 3,              /* the frame was appended */
     status_not_dpx = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780 bytes */
     status_seek_failed = 5,   /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
@@ -96,12 +97,25 @@ typedef enum ConvertStatus {
  * suffix, past the room the buffer was sized for.
  *
  * Threads: calls on different outputs run fully in parallel. Calls on one
- * output, from threads or processes, are serialised by an advisory whole-file
- * lock held for the call: each frame lands whole, in the order the locks were
- * won.
+ * output, from threads or processes, are serialised by an advisory lock held
+ * for the call: each frame lands whole, in the order the locks were won. On
+ * Linux it is an open-file-description write lock (F_OFD_SETLK) of the byte
+ * at 0x7FFFFFFFFFFFFFFE, which only a descriptor open for writing can hold: a
+ * writer's lock there is waited for however long it is held; a read lock
+ * there (taken through a descriptor open for reading only) is waited for 5
+ * seconds at most, and a signal the host handles ends that wait at once; then
+ * the call gives 2 with nothing written. flock on the file holds no call. On
+ * Windows it is LockFileEx of the same byte, which a handle open for reading
+ * can take too: any wait ends with 2 after 30 seconds.
  *
  * Outputs: a regular file is opened "a+b" (so a write-only file gives 2) and a
- * failed call cuts it back to its old length. A FIFO or pipe is opened for
+ * failed call cuts it back to its old length. A name that exists is opened as
+ * it is, through a symbolic link too; a name that does not is created new
+ * (O_CREAT|O_EXCL; on Windows CREATE_NEW, not following a reparse point), so
+ * a link planted at it, dangling, gives 2 and creates nothing. A link to an
+ * existing file is followed: in a folder others can write, a host creates its
+ * output exclusively first (open with O_CREAT|O_EXCL, close) and the calls
+ * then append to what is there. A FIFO or pipe is opened for
  * writing only and gets the frame whole at the end: a FIFO whose reader has
  * not opened it yet is waited for, up to 5 seconds, then gives 2; a reader
  * that goes away gives 7. An output that is the input file gives 2 and is not
