@@ -58,6 +58,11 @@ enum { dpx2raw_suffix_room = 24 };
  * call. */
 enum { dpx2raw_stack_room = 65536 };
 
+/* The widest source a call scales: a scaler holds one source row, so a wider
+ * one gives status_no_memory before anything is allocated, whatever width a
+ * header claims. Keeping or cropping a source holds none of its rows. */
+enum { dpx2raw_scale_width_most = 262144 };
+
 /* Result of convert. Success is 3; no call returns 0. */
 typedef enum ConvertStatus {
     status_input_unopened = 1,  /* the input cannot be opened for reading, or is a folder */
@@ -72,7 +77,8 @@ typedef enum ConvertStatus {
                                  wider or taller than INT32_MAX */
     status_crop_too_large = 9, /* the centred window is wider or taller than the source */
     status_no_memory = 10      /* a buffer could not be allocated, or is more than the system
-                                  can give now (checked before allocating, from 64 MiB) */
+                                  can give now (checked before allocating, from 64 MiB), or
+                                  scaling a source wider than dpx2raw_scale_width_most */
 } ConvertStatus;
 
 /* Converts the DPX file at input_path and appends one frame to output_path.

@@ -6,6 +6,7 @@
 
 #include "call/frame_stream.h"
 #include "call/size_suffix.h"
+#include "common/call_memory.h"
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
@@ -15,6 +16,9 @@
 #include "geometry/frame_size.h"
 
 namespace dpx2raw {
+
+// The tool counts a call by the sizes of common/call_memory.h.
+static_assert(file_piece_bytes == call_piece_bytes);
 
 namespace {
 
@@ -57,6 +61,10 @@ bool past_size_limit(const FrameLayout& layout, int64_t old_length) {
 ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& info,
                          const FramePlan& plan, int32_t format, std::FILE* out, int64_t old_length,
                          bool regular) {
+    // A scaler holds a source row, whose width a header claims: one wider
+    // than it takes is refused before anything is allocated.
+    if (plan.kind == FramePlan::scale && info.width > scale_source_width_most)
+        return status_no_memory;
     FrameLayout layout;
     if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok)
         return s;

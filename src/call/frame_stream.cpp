@@ -1,11 +1,15 @@
 #include "call/frame_stream.h"
 
 #include "call/frame_sink.h"
+#include "common/call_memory.h"
 #include "dpx/pixel_reader.h"
 #include "dpx/row_spans.h"
 #include "geometry/stream_scaler.h"
 
 namespace dpx2raw {
+
+// The tool counts a call by the sizes of common/call_memory.h.
+static_assert(pixel_piece_bytes == call_piece_bytes);
 
 namespace {
 
