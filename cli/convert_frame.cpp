@@ -6,10 +6,18 @@
 
 #include "common/output_format.h"
 #include "dpx2raw.h"
+#include "frame_memory.h"
 #include "frame_rate.h"
 #include "info.h"
 
 namespace dpxcli {
+
+FrameError library_error(int32_t status, const std::filesystem::path& frame,
+                         const ConvertRequest& request) {
+    FrameError e = FrameError::library(status);
+    if (status == status_no_memory) e.field = no_memory_reason(frame, request);
+    return e;
+}
 
 FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,
                           PrivateOutput& out) {
@@ -35,7 +43,7 @@ FrameResult convert_frame(const std::filesystem::path& frame, const ConvertReque
         convert(frame.u8string().c_str(), path.data(), request.flags, request.height, request.width,
                 request.format, &r.width, &r.height);
     if (status != status_ok)
-        r.error = FrameError::library(status);
+        r.error = library_error(status, frame, request);
     else if (!out.frame(r.data, r.size))
         r.error = FrameError::library(status_output_unopened);
     else if (r.size != dpx2raw::frame_bytes(uint32_t(r.width), uint32_t(r.height), request.format))

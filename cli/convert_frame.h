@@ -20,6 +20,11 @@ struct ConvertRequest {
     bool read_rate = false;    // the result says the frame's header rate
 };
 
+// The library's `status` for `frame` as the frame's error: with the reason
+// for status_no_memory where the tool can tell it.
+FrameError library_error(int32_t status, const std::filesystem::path& frame,
+                         const ConvertRequest& request);
+
 // Empties `out` and converts `frame` into it; on success the result points
 // at the frame's bytes there.
 FrameResult convert_frame(const std::filesystem::path& frame, const ConvertRequest& request,

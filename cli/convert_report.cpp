@@ -46,10 +46,12 @@ int32_t summary_status(const FrameError& e) {
     return -1;
 }
 
-// A full temporary folder is told as that, not as a full output.
+// A full temporary folder is told as that, not as a full output; a status
+// the tool knows more of says it.
 std::string error_sentence(const FrameError& e, int32_t status) {
-    return e.kind == FrameError::Kind::temporary_full ? temporary_full_sentence(e.field)
-                                                      : status_sentence(status);
+    if (e.kind == FrameError::Kind::temporary_full) return temporary_full_sentence(e.field);
+    if (e.kind == FrameError::Kind::status && !e.field.empty()) return e.field;
+    return status_sentence(status);
 }
 
 nlohmann::json outputs_json(const RunSummary& s, const OutputCommands& run) {
@@ -183,7 +185,7 @@ void say_failure(const RunSummary& s, size_t total, std::ostream& err) {
             << status_name(e.status) << "): "
             << (e.kind == FrameError::Kind::temporary_full
                     ? temporary_full_sentence(shown_name(e.field))
-                    : std::string(status_sentence(e.status)))
+                    : error_sentence(e, e.status))
             << '\n';
     // A size change was told as it happened.
     err << "dpx2raw convert: stopped after " << s.frames << " of " << frames_of(total) << "; "

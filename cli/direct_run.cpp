@@ -37,7 +37,7 @@ FrameResult convert_discarded(const fs::path& frame, const ConvertRequest& reque
     const int32_t status =
         convert(frame.u8string().c_str(), path.data(), request.flags, request.height, request.width,
                 request.format, &r.width, &r.height);
-    if (status != status_ok) r.error = FrameError::library(status);
+    if (status != status_ok) r.error = library_error(status, frame, request);
     r.size = dpx2raw::frame_bytes(uint32_t(r.width), uint32_t(r.height), request.format);
     return r;
 }
@@ -91,7 +91,7 @@ FrameWork frame_work(const ConvertPlan& plan, bool hash) {
         if (hash && !r.error && r.data) r.md5 = md5_of(r.data, size_t(r.size));
         return r;
     };
-    work.memory = [&plan](size_t i) { return frame_memory(plan.frames[i], plan.request); };
+    work.memory = [&plan](size_t i) { return worker_memory(plan.frames[i], plan.request); };
     work.budget = plan.memory_budget;
     // A later frame too large to hold goes the way the plan would have sent
     // the first: straight into a file; a pipe cannot take it.
@@ -123,7 +123,7 @@ Output::Wrote convert_direct(const ConvertPlan& plan, size_t i, FrameResult& r) 
     // output: the stop is the news.
     if (status == status_output_unopened && stop_signal()) return Output::Wrote::interrupted;
     // A frame of another size than its framing said cannot stay.
-    r.error = FrameError::library(status == status_ok ? status_size_mismatch : status);
+    r.error = library_error(status == status_ok ? status_size_mismatch : status, plan.frames[i], q);
     return Output::Wrote::short_write;
 }
 

@@ -26,7 +26,8 @@ struct FrameError {
     Kind kind = Kind::status;
     int32_t status = 0;  // with Kind::status
     // With Kind::not_rgb10: the header field at fault; with
-    // Kind::temporary_full: the temporary folder.
+    // Kind::temporary_full: the temporary folder; with Kind::status: why,
+    // where the tool can say more than the status's own sentence, or empty.
     std::string field;
 
     static FrameError library(int32_t status) { return {Kind::status, status, {}}; }

@@ -321,4 +321,49 @@ TEST_F(FrameMemory, TheFramesSizeAsWrittenOrNothingForAFileThatCannotHoldIt) {
     }
 }
 
+// What a frame takes of the budget while it converts: its bytes as written
+// and what the library's call holds meanwhile, which a wide row makes more
+// than the frame itself; nothing where the library refuses the frame before
+// it allocates.
+TEST_F(FrameMemory, AFrameCountsWhatItsCallHoldsBesideItsBytes) {
+    constexpr uint64_t KiB = 1024;
+    const struct Case {
+        const char* what;
+        uint32_t width, height;
+        int32_t request_width, request_height, format;
+        uint64_t at_least, at_most;  // beside the frame's own bytes
+    } cases[] = {
+        {"HD I420 at its own size: a piece and a block of rows a plane", 1920, 1080, 0, 0,
+         format_yuv420, 64 * KiB, 512 * KiB},
+        {"2^20 x 1 RGB24 at its own size: its one row is held once more", 1u << 20, 1, 0, 0,
+         format_rgb24, 3u << 20, (3u << 20) + 256 * KiB},
+        {"262144 x 2 scaled to 64 x 64: the scaler's source row in three planes", 262144, 2, 64, 64,
+         format_yuv420, 3 * 262144, 3 * 262144 + 256 * KiB},
+        {"262145 x 2 scaled: a row too wide to scale, refused before anything is held", 262145, 2,
+         64, 64, format_yuv420, 0, 0},
+        {"2^28 x 1 scaled: likewise", 1u << 28, 1, 64, 64, format_yuv444, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dpxtest::DpxFixture f;
+        f.width = c.width;
+        f.height = c.height;
+        f.words.assign(1, 0);
+        const fs::path p = root / "f.dpx";
+        dpxtest::write_dpx(p.string(), f);
+        fs::resize_file(p, f.data_offset + 4 * uint64_t(c.width) * c.height);  // a hole
+        dpxcli::ConvertRequest r;
+        r.width = c.request_width;
+        r.height = c.request_height;
+        r.format = c.format;
+        const uint64_t frame = dpxcli::frame_memory(p, r), held = dpxcli::worker_memory(p, r);
+        if (c.at_most == 0) {
+            EXPECT_EQ(held, 0u);
+            continue;
+        }
+        EXPECT_GE(held, frame + c.at_least);
+        EXPECT_LE(held, frame + c.at_most);
+    }
+}
+
 }  // namespace

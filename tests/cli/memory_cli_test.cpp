@@ -503,4 +503,87 @@ TEST_F(Held, HeaderSidesNearTheLimitGiveTheLibrarysStatusAndNoOverflow) {
     }
 }
 
+// A run's exit code, standard error and the most memory it held resident
+// (the tool's own, from wait4), with TMPDIR in the test's folder.
+struct Measured {
+    int code = -1;
+    uint64_t peak_rss = 0;
+    std::string err;
+};
+
+Measured measured(const std::vector<std::string>& args, const fs::path& tmp, const fs::path& out,
+                  const fs::path& err) {
+    const pid_t pid = spawn_tool(args, [&] {
+        setenv("TMPDIR", tmp.c_str(), 1);
+        to_files(out.string(), err.string());
+    });
+    Measured m;
+    int status = 0;
+    rusage usage{};
+    const auto deadline = Clock::now() + std::chrono::minutes(2);
+    pid_t ended = 0;
+    while ((ended = wait4(pid, &status, WNOHANG, &usage)) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended != pid) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    m.code = code_of(status);
+    m.peak_rss = uint64_t(usage.ru_maxrss) << 10;
+    m.err = text_of(err);
+    return m;
+}
+
+// Two frames whose headers claim rows of 2^28 pixels, over a hole that
+// takes nothing on disk, after a small one: scaled, each would need its
+// source row in memory, 768 MiB a worker. The library refuses such a row
+// before it holds any of it, so the run stays as small as it is for the
+// small frame, and stops on the first wide one saying why and what works.
+TEST_F(Held, RowsTooWideToScaleStopTheRunWithoutBeingHeld) {
+    const fs::path seq = sample("seq", 1, "64x48");
+    const uint32_t wide = 1u << 28;
+    const Bytes header = header_claiming(seq / "sample_00000.dpx", wide, 1);
+    for (int k = 1; k <= 2; ++k) {
+        const fs::path p = seq / ("sample_0000" + std::to_string(k) + ".dpx");
+        write_bytes(p, header);
+        fs::resize_file(p, 2048 + 4 * uint64_t(wide));
+    }
+    const uint64_t small = 64 * 64 * 3 / 2, y4m = 64 * 64 * 3 + 6;  // its FRAME line
+    const struct Case {
+        const char* what;
+        std::vector<std::string> more;
+        uint64_t bytes;  // the small frame's, as written
+    } cases[] = {
+        {"-j 2 into a file", {"-j", "2", "-o", (dir / "out.yuv").string()}, small},
+        {"-j 2 to standard output", {"-j", "2", "-o", "-"}, small},
+        {"-j 2 as Y4M, 4:4:4", {"-j", "2", "--y4m", "-f", "yuv444", "-o", "-"}, y4m},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "out.yuv");
+        std::vector<std::string> args{"convert", seq.string(), "-q", "-s", "64x64"};
+        args.insert(args.end(), c.more.begin(), c.more.end());
+        const fs::path out = dir / "stdout.bin";
+        const Measured m = measured(args, dir / "tmp", out, dir / "err.txt");
+        const bool to_file = c.more.back() != "-";
+        EXPECT_EQ(m.code, 1) << m.err;
+        EXPECT_EQ(m.err,
+                  "dpx2raw convert: " + (seq / "sample_00001.dpx").string() +
+                      ": status 10 (status_no_memory): its rows are 268435456 pixels wide, and "
+                      "scaling takes rows of at most 262144 pixels: convert it at its own size, "
+                      "or cut a window of it with --crop\n"
+                      "dpx2raw convert: stopped after 1 of 3 frames; the 1 frame written to " +
+                      (to_file ? (dir / "out.yuv").string() : std::string("standard output")) +
+                      " stays\n");
+        // The small frame, behind its stream header with --y4m.
+        const Bytes got = read_bytes(to_file ? dir / "out.yuv" : out);
+        const auto header_end = std::find(got.begin(), got.end(), uint8_t('\n'));
+        const size_t stream_header = c.bytes == y4m ? size_t(header_end - got.begin()) + 1 : 0;
+        EXPECT_EQ(got.size(), stream_header + c.bytes);
+        EXPECT_LE(m.peak_rss, uint64_t(64) << 20) << "the run held a wide row";
+        EXPECT_GT(m.peak_rss, 0u) << "wait4 sees the run";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    }
+}
+
 }  // namespace
