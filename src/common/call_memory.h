@@ -12,7 +12,7 @@
 
 namespace dpx2raw {
 
-// The widest source row a call scales (the header's figure). The scaler
+// The widest source row a call scales, as dpx2raw.h states it. The scaler
 // holds one source row in three planes, so this keeps it under 1 MiB
 // whatever width a header claims, at sixteen times the widest film scans.
 constexpr uint32_t scale_source_width_most = dpx2raw_scale_width_most;
