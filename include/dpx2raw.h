@@ -121,8 +121,11 @@ typedef enum ConvertStatus {
  * a link planted at it, dangling, gives 2 and creates nothing. A link to an
  * existing file is followed: in a folder others can write, a host creates its
  * output exclusively first (open with O_CREAT|O_EXCL, close) and the calls
- * then append to what is there. A FIFO or pipe is opened for
- * writing only and gets the frame whole at the end: a FIFO whose reader has
+ * then append to what is there. On a file system that appends every write
+ * wherever it is sent (a FUSE pass-through such as bindfs), the first write
+ * away from the end shows it, and the frame is made again and appended whole:
+ * the same bytes and status 3. A FIFO or pipe is opened for writing only and
+ * gets the frame whole at the end: a FIFO whose reader has
  * not opened it yet is waited for, up to 5 seconds, then gives 2; a reader
  * that goes away gives 7. An output that is the input file gives 2 and is not
  * written.

@@ -5,11 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "call/frame_out.h"
+#include "call/kernels.h"
 #include "common/file.h"
 #include "common/output_format.h"
 #include "encode/frame_layout.h"
@@ -215,6 +221,102 @@ TEST_F(OutputFrames, AFailedWriteIsReported) {
     ASSERT_EQ(placed.allocate(l), status_ok);
     EXPECT_FALSE(fill(placed, [](uint32_t) {}));
     EXPECT_TRUE(placed.wrote());
+}
+#endif
+
+#ifndef _WIN32
+// Puts the descriptor behind f back in append mode once a placed frame has
+// taken it out: each positional write then lands at the end, as it does
+// through a FUSE daemon that holds the file in append mode.
+void append_every_write(std::FILE* f) {
+    const int fd = fileno(f);
+    ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_APPEND), 0);
+}
+
+// A piece away from the end tells the two apart: the placed frame stops at
+// the first one that lands elsewhere. Where every piece goes to the end as
+// it stands (one plane, or small planes each written whole at the last row,
+// in order), the bytes are right either way and the frame goes on.
+TEST_F(OutputFrames, APlacedPieceThatLandsAtTheEndInsteadIsCaught) {
+    const struct {
+        Shape shape;
+        bool caught;
+    } cases[] = {
+        {{640, 360, format_yuv444}, true}, {{640, 360, format_yuv420}, true},
+        {{1400, 760, -1}, true},           {{700, 400, format_rgb24}, false},
+        {{30, 20, format_yuv420}, true},   {{30, 20, format_yuv444}, false},
+    };
+    for (const auto& c : cases)
+        for (size_t prefix : {size_t(0), size_t(40000)}) {
+            SCOPED_TRACE(std::to_string(c.shape.w) + "x" + std::to_string(c.shape.h) + " format " +
+                         std::to_string(c.shape.format) + " after " + std::to_string(prefix));
+            FrameLayout l;
+            ASSERT_EQ(lay_out_frame(c.shape.w, c.shape.h, c.shape.format, l), status_ok);
+            File out = output("appends.raw", prefix);
+            PlacedFrame placed;
+            ASSERT_TRUE(placed.open(out.get(), int64_t(prefix)));
+            append_every_write(out.get());
+            ASSERT_EQ(placed.allocate(l), status_ok);
+            EXPECT_EQ(fill(placed, [](uint32_t) {}), !c.caught);
+            EXPECT_EQ(placed.misplaced(), c.caught);
+            if (!c.caught) {
+                EXPECT_EQ(tail("appends.raw", prefix), expected(l));
+            }
+        }
+}
+
+// On a file that takes writes at positions, the one check passes and the
+// frame is placed, whatever the file held.
+TEST_F(OutputFrames, APlacedFrameOnAPlainFileIsNeverCaught) {
+    for (const Shape& s : shapes)
+        for (size_t prefix : {size_t(0), size_t(40000), size_t(65536)}) {
+            FrameLayout l;
+            ASSERT_EQ(lay_out_frame(s.w, s.h, s.format, l), status_ok);
+            File out = output("plain.raw", prefix);
+            PlacedFrame placed;
+            ASSERT_TRUE(placed.open(out.get(), int64_t(prefix)));
+            ASSERT_EQ(placed.allocate(l), status_ok);
+            EXPECT_TRUE(fill(placed, [](uint32_t) {}));
+            EXPECT_FALSE(placed.misplaced());
+        }
+}
+
+// A whole frame made into an output whose writes all append: cut back and
+// made again, held, it gets the bytes convert gives a plain file, after a
+// frame already there, in every layout.
+TEST_F(OutputFrames, AnOutputThatAppendsEveryWriteGetsTheFrameWhole) {
+    const std::string in_path = pattern_dpx("in.dpx", 640, 360);
+    for (int32_t format : {format_yuv444, format_yuv420, format_rgb24}) {
+        SCOPED_TRACE("format " + std::to_string(format));
+        const std::string plain = path("plain.raw"), appends = path("appends.raw");
+        std::remove(plain.c_str());
+        std::remove(appends.c_str());
+        ASSERT_EQ(call_convert(in_path, plain, 0, 0, 0, format).status, status_ok);
+        ASSERT_EQ(call_convert(in_path, appends, 0, 0, 0, format).status, status_ok);
+        ASSERT_EQ(call_convert(in_path, plain, 0, 0, 0, format).status, status_ok);
+        {
+            File in = open_input(in_path.c_str());
+            ASSERT_TRUE(in);
+            std::setvbuf(in.get(), nullptr, _IONBF, 0);
+            DpxInfo info;
+            ASSERT_EQ(read_dpx_info(in.get(), info), status_ok);
+            const FramePlan plan{FramePlan::keep, info.width, info.height, 0, 0};
+            FrameLayout l;
+            ASSERT_EQ(lay_out_frame(plan.width, plan.height, format, l), status_ok);
+            File out = open_file(appends.c_str(), "a+b");
+            ASSERT_TRUE(out);
+            std::setvbuf(out.get(), nullptr, _IONBF, 0);
+            ASSERT_TRUE(seek_end(out.get()));
+            const int64_t old_length = tell(out.get());
+            PlacedFrame placed;
+            ASSERT_TRUE(placed.open(out.get(), old_length));
+            append_every_write(out.get());
+            EXPECT_EQ(make_frame(best_kernels(), in.get(), info, plan, l, out.get(), old_length,
+                                 true, &placed),
+                      status_ok);
+        }
+        EXPECT_EQ(read_bytes(appends), read_bytes(plain));
+    }
 }
 #endif
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "call/frame_out.h"
 #include "call/frame_stream.h"
 #include "call/size_suffix.h"
 #include "common/call_memory.h"
@@ -11,7 +12,6 @@
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
 #include "encode/frame_layout.h"
-#include "encode/held_frame.h"
 #include "encode/placed_frame.h"
 #include "geometry/frame_size.h"
 
@@ -46,18 +46,10 @@ ConvertStatus plan_frame(const DpxInfo& info, int32_t target_width, int32_t targ
     return status_ok;
 }
 
-// Whether the frame appended at old_length takes the file past the size
-// limit; an empty frame writes nothing, so it passes nothing.
-bool past_size_limit(const FrameLayout& layout, int64_t old_length) {
-    uint64_t bytes = 0;
-    for (int p = 0; p < layout.planes; ++p) bytes += layout.plane[p].bytes();
-    return bytes > 0 && !within_file_size_limit(uint64_t(old_length) + bytes);
-}
-
 // A file that can be cut back gets each piece of rows in its place as soon
 // as it is made; a stream that cannot (a pipe) gets the frame only once it
-// is whole, so a failure leaves nothing there. Both live here, so choosing
-// costs no allocation.
+// is whole, so a failure leaves nothing there. The placed frame lives here,
+// so choosing costs no allocation.
 ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& info,
                          const FramePlan& plan, int32_t format, std::FILE* out, int64_t old_length,
                          bool regular) {
@@ -69,20 +61,9 @@ ConvertStatus stream_out(const Kernels& kernels, std::FILE* in, const DpxInfo& i
     if (ConvertStatus s = lay_out_frame(plan.width, plan.height, format, layout); s != status_ok)
         return s;
     PlacedFrame placed;
-    HeldFrame held(out);
     const bool placing = old_length >= 0 && placed.open(out, old_length);
-    OutputFrame& frame = placing ? static_cast<OutputFrame&>(placed) : held;
-    ConvertStatus s = frame.allocate(layout);
-    // A frame past the file-size limit would stop part-way, with SIGXFSZ to
-    // the host: refused whole before any of it goes out.
-    if (s == status_ok && regular && placing && past_size_limit(layout, old_length))
-        s = status_write_failed;
-    if (s == status_ok) s = stream_frame(kernels, in, info, plan, frame);
-    if (s == status_ok && !frame.finish()) s = status_write_failed;
-    // Keep the sequence frame-aligned: a partial frame would shift every
-    // frame appended after it.
-    if (s != status_ok && frame.wrote() && old_length >= 0) truncate_file(out, old_length);
-    return s;
+    return make_frame(kernels, in, info, plan, layout, out, old_length, regular,
+                      placing ? &placed : nullptr);
 }
 
 }  // namespace

@@ -147,6 +147,9 @@ public:
 
     bool ok() const { return ok_; }
     bool write_at(int64_t offset, const uint8_t* data, uint64_t bytes);
+    // The file's length as the file system gives it now (fstat; on Windows
+    // GetFileSizeEx), -1 if it cannot: it shows where a write really went.
+    int64_t length() const;
 
 private:
     bool ok_ = false;

@@ -304,4 +304,9 @@ bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t by
     return true;
 }
 
+int64_t PositionalWriter::length() const {
+    struct stat st;
+    return fstat(int(handle_), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
 }  // namespace dpx2raw

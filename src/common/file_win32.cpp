@@ -218,4 +218,9 @@ bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t by
     return true;
 }
 
+int64_t PositionalWriter::length() const {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(reinterpret_cast<HANDLE>(handle_), &size) ? int64_t(size.QuadPart) : -1;
+}
+
 }  // namespace dpx2raw

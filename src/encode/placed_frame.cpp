@@ -6,10 +6,34 @@ namespace dpx2raw {
 
 bool PlacedFrame::open(std::FILE* out, int64_t at) {
     at_ = at;
+    end_ = uint64_t(at);
     writer_.emplace(out);
     if (writer_->ok()) return true;
     writer_.reset();
     return false;
+}
+
+void PlacedFrame::close() {
+    writer_.reset();
+    for (Plane& p : planes_) p = Plane{};
+}
+
+// A piece at the file's end lands there whether the file system writes at
+// positions or appends. The first piece anywhere else tells the two apart,
+// from the length alone: in place it leaves max(end, offset + bytes), an
+// append end + bytes, which is more when offset is before the end and less
+// when it is past it. One such piece in place shows the file takes them.
+bool PlacedFrame::write_piece(uint64_t offset, const uint8_t* data, uint64_t bytes) {
+    wrote_ = true;
+    if (!writer_->write_at(int64_t(offset), data, bytes)) return false;
+    const uint64_t end = offset + bytes > end_ ? offset + bytes : end_;
+    if (!proven_ && offset != end_) {
+        misplaced_ = writer_->length() != int64_t(end);
+        if (misplaced_) return false;
+        proven_ = true;
+    }
+    end_ = end;
+    return true;
 }
 
 ConvertStatus PlacedFrame::allocate(const FrameLayout& layout) {
@@ -39,9 +63,7 @@ bool PlacedFrame::place(int p, uint32_t r) {
         r + 1 == pl.rows ? start + made : (start + made) / file_piece_bytes * file_piece_bytes;
     if (to <= start + out.written) return true;
     const uint64_t upto = to - start;
-    wrote_ = true;
-    if (!writer_->write_at(int64_t(start + out.written), out.buffer.data, upto - out.written))
-        return false;
+    if (!write_piece(start + out.written, out.buffer.data, upto - out.written)) return false;
     std::memmove(out.buffer.data, out.buffer.data + (upto - out.written), size_t(made - upto));
     out.written = upto;
     return true;

@@ -18,8 +18,11 @@ namespace dpx2raw {
 class PlacedFrame final : public OutputFrame {
 public:
     // Whether out takes writes at positions, the frame's first byte at
-    // position at. If not, the frame is held instead.
+    // position at, the file's end. If not, the frame is held instead.
     bool open(std::FILE* out, int64_t at);
+    // Lets the output go: its writes land at its end again, and the
+    // frame's memory is given back.
+    void close();
 
     ConvertStatus allocate(const FrameLayout& layout) override;
 
@@ -32,6 +35,12 @@ public:
     bool row_done(uint32_t r) override;
     bool finish() override { return true; }  // the last rows went out with row_done
 
+    // Whether a piece landed somewhere other than where it was sent: a file
+    // system that appends every write, whatever its position (a FUSE
+    // pass-through whose daemon holds the file in append mode). row_done
+    // has given false then, and the file holds the pieces out of order.
+    bool misplaced() const { return misplaced_; }
+
 private:
     struct Plane {
         LineBuffer buffer;
@@ -43,8 +52,12 @@ private:
         return pl.buffer.data + size_t(uint64_t(r) * layout_.plane[p].row_bytes - pl.written);
     }
     bool place(int p, uint32_t r);
+    bool write_piece(uint64_t offset, const uint8_t* data, uint64_t bytes);
 
     int64_t at_ = 0;
+    uint64_t end_ = 0;     // the file's length once the pieces so far are in place
+    bool proven_ = false;  // a piece away from the end has been seen in its place
+    bool misplaced_ = false;
     std::optional<PositionalWriter> writer_;
     Plane planes_[3];
 };
