@@ -12,7 +12,7 @@
 set -eu
 packages="cmake make g++ clang libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libyuv-dev
 python3 python3-pil fonts-dejavu-core binutils pkg-config libcli11-dev nlohmann-json3-dev parallel valgrind x264
-clang-format nettle-dev bindfs fuse3"
+clang-format nettle-dev bindfs fuse3 dash mksh ksh zsh busybox"
 if [ "${1:-}" = fuzz ]; then
   # clang's runtimes: libFuzzer and its sanitizers.
   packages="clang libclang-rt-14-dev"
