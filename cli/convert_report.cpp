@@ -63,8 +63,8 @@ nlohmann::json outputs_json(const RunSummary& s, const OutputCommands& run) {
                         {"width", t.width},
                         {"height", t.height},
                         {"mixed_sizes", t.mixed_sizes},
-                        {"view_command", view_command(t, run)},
-                        {"encode_command", encode_command(t, run)}});
+                        {"view_command", view_command(t, run, PrintedTo::json)},
+                        {"encode_command", encode_command(t, run, PrintedTo::json)}});
     return list;
 }
 
@@ -89,8 +89,10 @@ void print_json(const ConvertPlan& plan, const OutputCommands& run, const RunSum
         {"seconds", s.seconds},
         {"fps", fps_of(s)},
         {"output", s.output},
-        {"view_command", s.outputs.empty() ? "" : view_command(s.outputs.front(), run)},
-        {"encode_command", s.outputs.empty() ? "" : encode_command(s.outputs.front(), run)},
+        {"view_command",
+         s.outputs.empty() ? "" : view_command(s.outputs.front(), run, PrintedTo::json)},
+        {"encode_command",
+         s.outputs.empty() ? "" : encode_command(s.outputs.front(), run, PrintedTo::json)},
         {"outputs", outputs_json(s, run)},
         {"mixed_sizes", mixed},
         {"resumed_frames", resumed_frames(plan)},
@@ -114,21 +116,27 @@ std::string sizes_of(const OutputTally& t) {
     return t.mixed_sizes ? " of differing sizes (" + first + " first)" : " " + first;
 }
 
+// The file's view line: its command, or why it has none.
+std::string view_line(const OutputTally& t, const OutputCommands& run) {
+    if (t.mixed_sizes) return "none: the frame sizes in " + shown_name(t.name) + " differ";
+    const std::string view = view_command(t, run, PrintedTo::terminal);
+    if (!view.empty()) return view;
+    return "none: " + no_shell_word(t.name, shown_name(t.name), PrintedTo::terminal);
+}
+
 // Each file's view line, then each file's encode line. A file of mixed
-// sizes says why it has no view; standard output keeps no frames to read.
+// sizes, or a name no command on the screen can give, says why it has no
+// view; standard output keeps no frames to read.
 void print_commands(const RunSummary& s, const OutputCommands& run, std::ostream& os) {
     const char* lead = "  view     ";
     for (const OutputTally& t : s.outputs) {
         if (t.name == "-") continue;
-        os << lead
-           << (t.mixed_sizes ? "none: the frame sizes in " + shown_name(t.name) + " differ"
-                             : view_command(t, run))
-           << '\n';
+        os << lead << view_line(t, run) << '\n';
         lead = "           ";
     }
     lead = "  encode   ";
     for (const OutputTally& t : s.outputs) {
-        const std::string encode = encode_command(t, run);
+        const std::string encode = encode_command(t, run, PrintedTo::terminal);
         if (encode.empty()) continue;
         os << lead << encode << '\n';
         lead = "           ";

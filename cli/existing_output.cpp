@@ -59,14 +59,19 @@ std::string check_whole_frames(const std::string& name, uintmax_t size, uintmax_
     const uintmax_t part = (size - header_bytes) % frame_bytes;
     if (part == 0) return {};
     const std::string keep = std::to_string(header_bytes + whole * frame_bytes);
+    // truncate takes a word that starts with '-' for an option.
+    const std::string word =
+        shell_word(name.starts_with('-') ? "./" + name : name, PrintedTo::terminal);
+    const std::string cut =
+        word.empty() ? "to " + keep + " bytes" : "truncate -s " + keep + " " + word;
     return name + " ends inside its " + ordinal(whole + 1) + " frame" +
            (y4m ? "" : " of " + std::to_string(frame_bytes) + " bytes") + " (" +
            std::to_string(whole) + " whole frames, then " + std::to_string(part) + " bytes of it)" +
            (y4m ? "" : ", or holds frames of another size") +
            ": --append adds frames only after whole ones. --resume, with a selection that "
            "starts with the file's first frame, cuts that part and continues; or cut the file "
-           "back to its whole frames (truncate -s " +
-           keep + " " + shell_quote(name) + ") and --append again" +
+           "back to its whole frames (" +
+           cut + ") and --append again" +
            (y4m ? "" : "; frames of another size go into a file of their own, joined with cat");
 }
 

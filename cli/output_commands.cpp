@@ -23,9 +23,11 @@ std::string input_of(const OutputTally& t, const OutputCommands& run, const std:
            std::to_string(t.height);
 }
 
-// ffmpeg and ffplay take any word that starts with '-' for an option.
-std::string as_argument(const std::string& name) {
-    return shell_quote(name.starts_with('-') ? "./" + name : name);
+// ffmpeg and ffplay read a name that starts with "proto:" (concat:a|b,
+// pipe:) through that protocol, and one that starts with '-' as an option;
+// "file:" makes any name a file's. Empty when the shell has no word for it.
+std::string as_argument(const std::string& name, PrintedTo to) {
+    return shell_word("file:" + name, to);
 }
 
 bool is_separator(char c) {
@@ -55,21 +57,25 @@ OutputCommands output_commands(const ConvertPlan& plan) {
     return run;
 }
 
-std::string view_command(const OutputTally& t, const OutputCommands& run) {
-    if (!playable(t)) return {};
+std::string view_command(const OutputTally& t, const OutputCommands& run, PrintedTo to) {
+    const std::string name = as_argument(t.name, to);
+    if (!playable(t) || name.empty()) return {};
     // The tags go in as the decoder's options, so the player converts to
     // RGB with the right matrix.
-    return "ffplay" + input_of(t, run, ffmpeg_tag_options(run.tags)) + " " + as_argument(t.name);
+    return "ffplay" + input_of(t, run, ffmpeg_tag_options(run.tags)) + " " + name;
 }
 
-std::string encode_command(const OutputTally& t, const OutputCommands& run) {
-    if (!playable(t)) return {};
+std::string encode_command(const OutputTally& t, const OutputCommands& run, PrintedTo to) {
+    // The encoded name is the output's up to its extension, so it has a
+    // word wherever the output has one.
+    const std::string name = as_argument(t.name, to);
+    if (!playable(t) || name.empty()) return {};
     const std::string tags = ffmpeg_tag_options(run.tags);
     // A raw input's decoder takes the tags too, so the frames are tagged on
     // their way to the encoder; the encoder's own options record them in
     // the stream whatever ffmpeg passes on.
-    return "ffmpeg" + input_of(t, run, run.y4m ? std::string() : tags) + " -i " +
-           as_argument(t.name) + " -c:v ffv1" + tags + " " + as_argument(encoded_name(t.name));
+    return "ffmpeg" + input_of(t, run, run.y4m ? std::string() : tags) + " -i " + name +
+           " -c:v ffv1" + tags + " " + as_argument(encoded_name(t.name), to);
 }
 
 std::string encoded_name(const std::string& output) {

@@ -10,6 +10,7 @@
 #include "convert_plan.h"
 #include "layout.h"
 #include "output_tally.h"
+#include "shell_quote.h"
 
 namespace dpxcli {
 
@@ -25,13 +26,14 @@ struct OutputCommands {
 // its first frame's header.
 OutputCommands output_commands(const ConvertPlan& plan);
 
-// The ffplay command for the file, or empty when there is none to give:
-// its frame sizes differ, or it is standard output.
-std::string view_command(const OutputTally& file, const OutputCommands& run);
+// The ffplay command for the file, as printed `to` a terminal or JSON, or
+// empty when there is none to give: its frame sizes differ, it is standard
+// output, or no word printed there names it (see shell_word).
+std::string view_command(const OutputTally& file, const OutputCommands& run, PrintedTo to);
 
 // The ffmpeg command that encodes the file losslessly (FFV1) into
 // encoded_name(file), or empty where view_command is.
-std::string encode_command(const OutputTally& file, const OutputCommands& run);
+std::string encode_command(const OutputTally& file, const OutputCommands& run, PrintedTo to);
 
 // The output's name with its extension (after the last '.' of its last
 // part) replaced by ".mkv"; a name that has no extension, or has ".mkv",

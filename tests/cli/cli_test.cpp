@@ -312,7 +312,7 @@ TEST_F(Cli, TheJsonSummaryHoldsTheRightNumbers) {
         const std::string view = j.at("view_command");
         EXPECT_EQ(view.rfind(std::string("ffplay -f rawvideo -pixel_format ") + c.pix_fmt, 0), 0u)
             << view;
-        EXPECT_TRUE(view.ends_with(" -video_size 37x19 " + out.string())) << view;
+        EXPECT_TRUE(view.ends_with(" -video_size 37x19 file:" + out.string())) << view;
         EXPECT_GT(j.at("seconds").get<double>(), 0);
         EXPECT_GT(j.at("fps").get<double>(), 0);
     }
@@ -326,11 +326,12 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
     const size_t at = r.out.find("ffplay ");
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string view = r.out.substr(at, r.out.find('\n', at) - at);
-    // The last word of the command, as sh splits it, must be the file.
+    // The last word of the command, as sh splits it, must be the file, which
+    // ffplay reads as a file whatever it starts with.
     write_text(dir / "words.sh", "set -- " + view + "\nshift $(($# - 1))\nprintf %s \"$1\"\n");
     const std::string words = dir.string() + "/words.txt";
     ASSERT_EQ(std::system(("sh " + q(dir / "words.sh") + " >" + q(words)).c_str()), 0);
-    EXPECT_EQ(text_of(words), out.string());
+    EXPECT_EQ(text_of(words), "file:" + out.string());
     EXPECT_NE(view.find("-pixel_format yuv420p "), std::string::npos) << view;
     EXPECT_NE(view.find(" -video_size 64x36 "), std::string::npos) << view;
 

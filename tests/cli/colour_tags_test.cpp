@@ -135,32 +135,40 @@ TEST(OutputCommands, EachFileGetsAViewAndAnEncodeCommandWithItsTags) {
     const CommandCase cases[] = {
         {"raw I420", "yuv420", false, "out.yuv", false,
          "ffplay -f rawvideo -pixel_format yuv420p -framerate 25" + i420_tags +
-             " -video_size 16x8 out.yuv",
+             " -video_size 16x8 file:out.yuv",
          "ffmpeg -f rawvideo -pixel_format yuv420p -framerate 25" + i420_tags +
-             " -video_size 16x8 -i out.yuv -c:v ffv1" + i420_tags + " out.mkv"},
+             " -video_size 16x8 -i file:out.yuv -c:v ffv1" + i420_tags + " file:out.mkv"},
         {"raw 4:4:4", "yuv444", false, "out.yuv", false,
          "ffplay -f rawvideo -pixel_format yuv444p -framerate 25" + yuv444_tags +
-             " -video_size 16x8 out.yuv",
+             " -video_size 16x8 file:out.yuv",
          "ffmpeg -f rawvideo -pixel_format yuv444p -framerate 25" + yuv444_tags +
-             " -video_size 16x8 -i out.yuv -c:v ffv1" + yuv444_tags + " out.mkv"},
+             " -video_size 16x8 -i file:out.yuv -c:v ffv1" + yuv444_tags + " file:out.mkv"},
         {"RGB24", "rgb24", false, "out.rgb", false,
          "ffplay -f rawvideo -pixel_format rgb24 -framerate 25" + rgb_tags +
-             " -video_size 16x8 out.rgb",
+             " -video_size 16x8 file:out.rgb",
          "ffmpeg -f rawvideo -pixel_format rgb24 -framerate 25" + rgb_tags +
-             " -video_size 16x8 -i out.rgb -c:v ffv1" + rgb_tags + " out.mkv"},
+             " -video_size 16x8 -i file:out.rgb -c:v ffv1" + rgb_tags + " file:out.mkv"},
         // The stream's header gives the size, layout and rate, and the range
         // and siting; the tags still go in whole, for the matrix.
-        {"Y4M", "yuv420", true, "out.y4m", false, "ffplay -f yuv4mpegpipe" + i420_tags + " out.y4m",
-         "ffmpeg -f yuv4mpegpipe -i out.y4m -c:v ffv1" + i420_tags + " out.mkv"},
+        {"Y4M", "yuv420", true, "out.y4m", false,
+         "ffplay -f yuv4mpegpipe" + i420_tags + " file:out.y4m",
+         "ffmpeg -f yuv4mpegpipe -i file:out.y4m -c:v ffv1" + i420_tags + " file:out.mkv"},
         {"a name to quote", "yuv420", false, "my clip.yuv", false,
          "ffplay -f rawvideo -pixel_format yuv420p -framerate 25" + i420_tags +
-             " -video_size 16x8 'my clip.yuv'",
+             " -video_size 16x8 'file:my clip.yuv'",
          "ffmpeg -f rawvideo -pixel_format yuv420p -framerate 25" + i420_tags +
-             " -video_size 16x8 -i 'my clip.yuv' -c:v ffv1" + i420_tags + " 'my clip.mkv'"},
-        // A name that starts like an option is a path all the same.
+             " -video_size 16x8 -i 'file:my clip.yuv' -c:v ffv1" + i420_tags +
+             " 'file:my clip.mkv'"},
+        // A name that starts like an option, or like a protocol ffmpeg
+        // reads, is a file all the same.
         {"a name that starts with -", "yuv420", true, "-take 2.y4m", false,
-         "ffplay -f yuv4mpegpipe" + i420_tags + " './-take 2.y4m'",
-         "ffmpeg -f yuv4mpegpipe -i './-take 2.y4m' -c:v ffv1" + i420_tags + " './-take 2.mkv'"},
+         "ffplay -f yuv4mpegpipe" + i420_tags + " 'file:-take 2.y4m'",
+         "ffmpeg -f yuv4mpegpipe -i 'file:-take 2.y4m' -c:v ffv1" + i420_tags +
+             " 'file:-take 2.mkv'"},
+        {"a name that starts with a protocol", "yuv420", true, "concat:a.y4m|b.y4m", false,
+         "ffplay -f yuv4mpegpipe" + i420_tags + " 'file:concat:a.y4m|b.y4m'",
+         "ffmpeg -f yuv4mpegpipe -i 'file:concat:a.y4m|b.y4m' -c:v ffv1" + i420_tags +
+             " 'file:concat:a.y4m|b.mkv'"},
         // Nothing to read back, or no one size to read it with.
         {"standard output", "yuv420", false, "-", false, "", ""},
         {"standard output, Y4M", "yuv420", true, "-", false, "", ""},
@@ -168,15 +176,17 @@ TEST(OutputCommands, EachFileGetsAViewAndAnEncodeCommandWithItsTags) {
     };
     for (const CommandCase& c : cases) {
 #ifdef _WIN32
-        if (std::string(c.name).find(' ') != std::string::npos) continue;  // cmd quotes
+        if (std::string(c.name).find_first_of(" |") != std::string::npos) continue;  // cmd quotes
 #endif
         SCOPED_TRACE(c.what);
         const dpxcli::Layout layout = dpxcli::layout_of(c.layout);
         const dpxcli::OutputCommands run{layout, c.y4m, "25",
                                          dpxcli::colour_tags(layout.value, 6, 6)};
         const dpxcli::OutputTally file{c.name, 2, 384, 16, 8, c.mixed_sizes};
-        EXPECT_EQ(dpxcli::view_command(file, run), c.view);
-        EXPECT_EQ(dpxcli::encode_command(file, run), c.encode);
+        for (const auto to : {dpxcli::PrintedTo::terminal, dpxcli::PrintedTo::json}) {
+            EXPECT_EQ(dpxcli::view_command(file, run, to), c.view);
+            EXPECT_EQ(dpxcli::encode_command(file, run, to), c.encode);
+        }
     }
 }
 

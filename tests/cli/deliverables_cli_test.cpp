@@ -68,7 +68,7 @@ protected:
             sh(std::string(FFPROBE_EXECUTABLE) +
                " -v error -select_streams v:0 -show_entries stream=color_space,color_range,"
                "chroma_location,color_primaries,color_transfer -of default=noprint_wrappers=1 " +
-               q(file));
+               q("file:" + file));
         EXPECT_EQ(r.code, 0) << r.err;
         std::map<std::string, std::string> fields;
         std::istringstream lines(r.out);
@@ -81,8 +81,9 @@ protected:
 
     // The frames of an encoded file, decoded as `pix_fmt`.
     Bytes decoded(const std::string& file, const std::string& pix_fmt) const {
-        const Outcome r = sh(std::string(FFMPEG_EXECUTABLE) + " -v error -nostdin -i " + q(file) +
-                             " -f rawvideo -pix_fmt " + pix_fmt + " decoded.raw");
+        const Outcome r =
+            sh(std::string(FFMPEG_EXECUTABLE) + " -v error -nostdin -i " + q("file:" + file) +
+               " -f rawvideo -pix_fmt " + pix_fmt + " decoded.raw");
         EXPECT_EQ(r.code, 0) << r.err;
         const Bytes b = read_bytes(dir / "decoded.raw");
         fs::remove(dir / "decoded.raw");
@@ -133,6 +134,11 @@ TEST_F(Deliverables, ThePrintedEncodeCommandMakesATaggedCopyOfEachLayout) {
          {"gbr", "pc", "unspecified", "bt709", "bt709"}},
         {"reel", "--y4m", "reel.y4m", "reel.mkv", nullptr, i420_709},
         {"density", "-f yuv420", "density.yuv", "density.mkv", "yuv420p", i420_density},
+        // Names ffmpeg reads as a protocol or an option, given as files:
+        // the concat protocol would read the decoy instead.
+        {"reel", "-f yuv420", "concat:decoy.yuv|decoy.yuv", "concat:decoy.yuv|decoy.mkv", "yuv420p",
+         i420_709},
+        {"reel", "-f yuv420", "-take 2.yuv", "-take 2.mkv", "yuv420p", i420_709},
         {"density",
          "-f rgb24",
          "density.rgb",
@@ -140,8 +146,9 @@ TEST_F(Deliverables, ThePrintedEncodeCommandMakesATaggedCopyOfEachLayout) {
          "rgb24",
          {"gbr", "pc", "unspecified", "unknown", "unknown"}},
     };
+    write_bytes(dir / "decoy.yuv", Bytes(64 * 36 * 3 / 2, 0x80));  // one grey frame
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.reel) + " " + c.args);
+        SCOPED_TRACE(std::string(c.reel) + " " + c.args + " " + c.output);
         const Outcome r =
             sh(std::string("{} convert ") + c.reel + " -q --json " + c.args + " -o " + q(c.output));
         ASSERT_EQ(r.code, 0) << r.err;
@@ -165,9 +172,9 @@ TEST_F(Deliverables, TheViewCommandsInputOptionsTagTheFramesRead) {
     ASSERT_EQ(r.code, 0) << r.err;
     std::string view = nlohmann::json::parse(r.out).at("view_command");
     ASSERT_EQ(view.rfind("ffplay ", 0), 0u) << view;
-    ASSERT_TRUE(view.ends_with(" out.yuv")) << view;
+    ASSERT_TRUE(view.ends_with(" file:out.yuv")) << view;
     view.replace(0, 6, FFMPEG_EXECUTABLE + std::string(" -v error -nostdin"));
-    view.insert(view.size() - 7, "-i ");
+    view.insert(view.size() - 12, "-i ");
     const Outcome e = sh(view + " -c:v ffv1 viewed.mkv");
     ASSERT_EQ(e.code, 0) << view << "\n" << e.err;
     EXPECT_EQ(probe("viewed.mkv"), i420_709) << view;

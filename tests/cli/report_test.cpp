@@ -38,10 +38,10 @@ std::string encode_of(const std::string& size, const std::string& name, const st
     return "ffmpeg -f rawvideo -pixel_format yuv420p -framerate 24" + tags + " -video_size " +
            size + " -i " + name + " -c:v ffv1" + tags + " " + mkv;
 }
-const std::string view_out = view_of("16x8", "out.yuv");
-const std::string encode_out = encode_of("16x8", "out.yuv", "out.mkv");
-const std::string view_16x8 = view_of("16x8", "out_16X8.yuv");
-const std::string encode_16x8 = encode_of("16x8", "out_16X8.yuv", "out_16X8.mkv");
+const std::string view_out = view_of("16x8", "file:out.yuv");
+const std::string encode_out = encode_of("16x8", "file:out.yuv", "file:out.mkv");
+const std::string view_16x8 = view_of("16x8", "file:out_16X8.yuv");
+const std::string encode_16x8 = encode_of("16x8", "file:out_16X8.yuv", "file:out_16X8.mkv");
 
 const std::string text_summary =
     "converted 3 frames 16x8 from clips/a_1.dpx .. a_3.dpx\n"
@@ -61,11 +61,11 @@ const std::string one_file_192 =
 
 // The name as the platform's shell takes it back.
 #ifdef _WIN32
-const std::string quoted_clip = "\"my clip.yuv\"";
-const std::string quoted_mkv = "\"my clip.mkv\"";
+const std::string quoted_clip = "\"file:my clip.yuv\"";
+const std::string quoted_mkv = "\"file:my clip.mkv\"";
 #else
-const std::string quoted_clip = "'my clip.yuv'";
-const std::string quoted_mkv = "'my clip.mkv'";
+const std::string quoted_clip = "'file:my clip.yuv'";
+const std::string quoted_mkv = "'file:my clip.mkv'";
 #endif
 
 struct Case {
@@ -110,9 +110,9 @@ const std::string two_files_text =
     "           48 bytes to out_8X4.yuv: 1 frame 8x4\n"
     "  speed    6.0 frames/s (0.50 s)\n"
     "  view     " +
-    view_of("16x8", "out_16X8.yuv") + "\n           " + view_of("8x4", "out_8X4.yuv") +
-    "\n  encode   " + encode_of("16x8", "out_16X8.yuv", "out_16X8.mkv") + "\n           " +
-    encode_of("8x4", "out_8X4.yuv", "out_8X4.mkv") + "\n";
+    view_of("16x8", "file:out_16X8.yuv") + "\n           " + view_of("8x4", "file:out_8X4.yuv") +
+    "\n  encode   " + encode_of("16x8", "file:out_16X8.yuv", "file:out_16X8.mkv") +
+    "\n           " + encode_of("8x4", "file:out_8X4.yuv", "file:out_8X4.mkv") + "\n";
 
 // Three frames of 16x8, 8x4 and 16x8 in one raw file.
 void mixed(dpxcli::ConvertOptions&, dpxcli::ConvertPlan&, RunSummary& s) {
@@ -395,9 +395,9 @@ const Case cases[] = {
          encode_16x8 +
          R"j(","frames":2,"height":8,"mixed_sizes":false,"name":"out_16X8.yuv","view_command":")j" +
          view_16x8 + R"j(","width":16},{"bytes":48,"encode_command":")j" +
-         encode_of("8x4", "out_8X4.yuv", "out_8X4.mkv") +
+         encode_of("8x4", "file:out_8X4.yuv", "file:out_8X4.mkv") +
          R"j(","frames":1,"height":4,"mixed_sizes":false,"name":"out_8X4.yuv","view_command":")j" +
-         view_of("8x4", "out_8X4.yuv") +
+         view_of("8x4", "file:out_8X4.yuv") +
          R"j(","width":8}],"pix_fmt":"yuv420p","resumed_frames")j"
          R"j(:0,"seconds":0.5,"view_command":")j" +
          view_16x8 +

@@ -1,11 +1,13 @@
-// Quoting the output name in the printed ffplay command, for a POSIX shell
-// and for cmd.exe: plain names stay as they are, every other name comes
-// back whole when the shell reads it, and a name holding bytes a terminal
-// would act on prints as plain text.
+// Quoting the output name in the printed commands, for a POSIX shell and
+// for cmd.exe: plain names stay as they are, every other name comes back
+// whole when the shell reads it, and a name no word on the screen can give
+// has no word there.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #ifndef _WIN32
@@ -17,36 +19,48 @@
 
 namespace {
 
+using dpxcli::PrintedTo;
 using dpxcli::shell_quote_cmd;
 using dpxcli::shell_quote_posix;
+using dpxcli::shell_word;
 
 const struct Case {
     const char* name;
     const char* posix;
-    const char* cmd;
+    const char* cmd;  // empty: cmd has no word for it
 } cases[] = {
     {"out.yuv", "out.yuv", "out.yuv"},
     {"clips/out_1920X1080.yuv", "clips/out_1920X1080.yuv", "clips/out_1920X1080.yuv"},
     {"", "''", "\"\""},
     {"a b.yuv", "'a b.yuv'", "\"a b.yuv\""},
     {"it's a $clip.yuv", "'it'\\''s a $clip.yuv'", "\"it's a $clip.yuv\""},
-    {"100%.yuv", "100%.yuv", "\"100%.yuv\""},
     {"a&b.yuv", "'a&b.yuv'", "\"a&b.yuv\""},
-    {"x^y!z;w,v=u.yuv", "'x^y!z;w,v=u.yuv'", "\"x^y!z;w,v=u.yuv\""},
+    {"x^y;w,v=u.yuv", "'x^y;w,v=u.yuv'", "\"x^y;w,v=u.yuv\""},
     {"(take 2).yuv", "'(take 2).yuv'", "\"(take 2).yuv\""},
     {"C:\\clips\\out.yuv", "'C:\\clips\\out.yuv'", "C:\\clips\\out.yuv"},
     {"~/out.yuv", "'~/out.yuv'", "~/out.yuv"},
+    {"~root", "'~root'", "~root"},
+    // zsh runs the word =ls as the path of ls; '=' later in a word is
+    // itself.
+    {"=ls", "'=ls'", "\"=ls\""},
+    {"a=b.yuv", "a=b.yuv", "\"a=b.yuv\""},
+    {"$(touch PWNED).yuv", "'$(touch PWNED).yuv'", "\"$(touch PWNED).yuv\""},
     {"caf\xc3\xa9.yuv", "'caf\xc3\xa9.yuv'", "caf\xc3\xa9.yuv"},
     {"''", "''\\'''\\'''", "''"},
-    // Bytes a terminal would act on: $'...' for a POSIX shell, which bash,
-    // zsh and ksh read back as the name; cmd.exe cannot take such bytes on
-    // a command line, so it gets them shown escaped.
-    {"a\x1b]0;owned\x07.yuv", "$'a\\x1B]0;owned\\x07.yuv'", "\"a\\x1B]0;owned\\x07.yuv\""},
-    {"\x1b[2J\x1b[H.yuv", "$'\\x1B[2J\\x1B[H.yuv'", "\"\\x1B[2J\\x1B[H.yuv\""},
-    {"a\nb.yuv", "$'a\\x0Ab.yuv'", "\"a\\x0Ab.yuv\""},
-    {"\xff.yuv", "$'\\xFF.yuv'", "\"\\xFF.yuv\""},
-    {"caf\xc3\xa9\xc2\x9b.yuv", "$'caf\xc3\xa9\\xC2\\x9B.yuv'", "\"caf\xc3\xa9\\xC2\\x9B.yuv\""},
-    {"it's \\x\x7f.yuv", "$'it\\'s \\\\x\\x7F.yuv'", "\"it's \\x\\x7F.yuv\""},
+    // cmd expands %VAR% between quotes too, and !VAR! with delayed
+    // expansion on.
+    {"100%.yuv", "100%.yuv", ""},
+    {"a%DPX2RAW_PROBE%b.yuv", "a%DPX2RAW_PROBE%b.yuv", ""},
+    {"x!y.yuv", "'x!y.yuv'", ""},
+    // Between single quotes every byte is itself for every POSIX shell;
+    // cmd can be given none of these.
+    {"a\x1b]0;owned\x07.yuv", "'a\x1b]0;owned\x07.yuv'", ""},
+    {"\x1b[2J\x1b[H.yuv", "'\x1b[2J\x1b[H.yuv'", ""},
+    {"a\nb.yuv", "'a\nb.yuv'", ""},
+    {"\xff.yuv", "'\xff.yuv'", ""},
+    {"caf\xc3\xa9\xc2\x9b.yuv", "'caf\xc3\xa9\xc2\x9b.yuv'", ""},
+    {"shot\x01';touch PWNED;#.yuv", "'shot\x01'\\'';touch PWNED;#.yuv'", ""},
+    {"it's \\x\x7f.yuv", "'it'\\''s \\x\x7f.yuv'", ""},
 };
 
 TEST(ShellQuote, EachShellGetsTheWordItReadsBack) {
@@ -57,55 +71,88 @@ TEST(ShellQuote, EachShellGetsTheWordItReadsBack) {
     }
 }
 
-// No word holds a byte a terminal acts on, whatever the name holds.
-TEST(ShellQuote, TheWordIsPlainText) {
+// A word for the screen is plain text, or there is none; JSON, which
+// escapes controls, carries every name that is UTF-8.
+TEST(ShellQuote, AWordOnTheScreenIsPlainText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& word : {shell_quote_posix(c.name), shell_quote_cmd(c.name)})
-            for (const char ch : word) {
-                const auto b = static_cast<unsigned char>(ch);
-                EXPECT_TRUE(b >= 0x20 && b != 0x7F && b != 0xFF && b != 0x9B) << word;
-            }
+        const std::string word = shell_word(c.name, PrintedTo::terminal);
+        bool plain = true;
+        for (const char ch : std::string(c.name)) {
+            const auto b = static_cast<unsigned char>(ch);
+            plain = plain && b >= 0x20 && b != 0x7F && b != 0xFF && b != 0x9B;
+        }
+#ifdef _WIN32
+        EXPECT_EQ(word, c.cmd);
+        EXPECT_EQ(shell_word(c.name, PrintedTo::json), c.cmd);
+#else
+        EXPECT_EQ(word, plain ? c.posix : "");
+        const bool utf8 = std::string(c.name).find('\xff') == std::string::npos;
+        EXPECT_EQ(shell_word(c.name, PrintedTo::json), utf8 ? c.posix : "");
+#endif
     }
 }
 
-#ifndef _WIN32
-// Whether the word is the $'...' form, which bash reads and dash does not.
-bool ansi_c(const Case& c) { return c.posix[0] == '$'; }
+// What cmd, or sh, prints for `command`, and sh's exit status unless 0.
+std::string output_of(const std::string& command) {
+#ifdef _WIN32
+    std::FILE* p = _popen(command.c_str(), "rb");
+#else
+    std::FILE* p = popen(command.c_str(), "r");
+#endif
+    if (!p) return "(no shell)";
+    std::string got;
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
+#ifdef _WIN32
+    _pclose(p);
+#else
+    if (const int status = pclose(p); status != 0) got += "(exit " + std::to_string(status) + ")";
+#endif
+    return got;
+}
 
+#ifdef _WIN32
+// cmd's echo prints its line as cmd passes it on, quotes and all, after
+// expanding what it expands: every word comes out as it went in, and a
+// name given none, put in quotes, is read as something else.
+TEST(ShellQuote, CmdPassesEachWordOnAsItIs) {
+    ASSERT_EQ(_putenv("DPX2RAW_PROBE=expanded"), 0);
+    for (const Case& c : cases) {
+        const std::string name = c.name;
+        bool ascii = true;
+        for (const char ch : name) ascii = ascii && ch >= 0x20 && ch < 0x7F;
+        if (!ascii) continue;  // no code page question, and no command line holds a control
+        SCOPED_TRACE(name);
+        const std::string quoted = shell_quote_cmd(name);
+        const std::string word = !quoted.empty() ? quoted : "\"" + name + "\"";
+        const std::string got = output_of("echo [" + word + "]");
+        if (!quoted.empty()) {
+            EXPECT_EQ(got, "[" + word + "]\r\n");
+        } else if (std::count(name.begin(), name.end(), '%') >= 2) {
+            EXPECT_NE(got, "[" + word + "]\r\n") << "cmd left the quoted name as it is";
+        }
+    }
+}
+#else
 // The quoted word, given to sh, is one argument that is the name again.
 TEST(ShellQuote, ThePosixWordSurvivesARealShell) {
     for (const Case& c : cases) {
-        if (ansi_c(c)) continue;  // bash's part, below
         SCOPED_TRACE(c.name);
-        const std::string command = "printf '[%s]' " + shell_quote_posix(c.name);
-        std::FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string got;
-        char buf[256];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
-        EXPECT_EQ(pclose(p), 0);
-        std::string want = "[";
-        want.append(c.name).append("]");
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(output_of("printf '[%s]' " + shell_quote_posix(c.name)),
+                  std::string("[") + c.name + "]");
     }
 }
 
 // Every word, given to bash (the shell a user pastes the line into), is one
-// argument that is the name again, escaped bytes and all.
+// argument that is the name again.
 TEST(ShellQuote, EveryPosixWordSurvivesBash) {
     if (access("/bin/bash", X_OK) != 0) GTEST_SKIP() << "no /bin/bash to read the words back";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string command =
             "/bin/bash -c " + clitest::q("printf '[%s]' " + shell_quote_posix(c.name));
-        std::FILE* p = popen(command.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string got;
-        char buf[256];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) got.append(buf, n);
-        EXPECT_EQ(pclose(p), 0);
-        EXPECT_EQ(got, std::string("[") + c.name + "]");
+        EXPECT_EQ(output_of(command), std::string("[") + c.name + "]");
     }
 }
 #endif

@@ -3,8 +3,9 @@
 // lone 0xff byte or a C1 control, and an output named alike. On every
 // ending of convert (success, failure, refusal, --resume, interrupt) and
 // in info, no byte a terminal acts on reaches stdout or stderr: each name
-// shows escaped, the view command reads back in bash as the name, and the
-// JSON summary still gives the name itself.
+// shows escaped, the text summary says why it gives no commands, and the
+// JSON summary still gives the name itself, and commands that sh and bash
+// read back as the name.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using namespace clitest;
 
 struct NameCase {
@@ -51,6 +53,8 @@ const NameCase name_cases[] = {
      "\\xC2\\x9B2J",
      "\xc2\x9b"
      "2J"},
+    // A control, then a quote that ends a $'...' word for dash.
+    {"QuoteAfterControl", "\x01';touch PWNED;#", "\\x01';touch PWNED;#", "\x01';touch PWNED;#"},
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
@@ -105,15 +109,12 @@ protected:
             EXPECT_FALSE(has(both, name));
         }
     }
-    // The last word of the summary's view line, read back by bash.
-    std::string view_name(const std::string& summary) const {
-        const size_t line = summary.find("  view     ffplay ");
-        if (line == std::string::npos) return "(no view line)";
-        const size_t end = summary.find('\n', line);
-        const std::string view = summary.substr(line, end - line);
-        const std::string word = view.substr(view.rfind(" 16x8 ") + 6);
-        const Outcome back = sh("/bin/bash -c " + q("printf %s " + word));
-        return back.out;
+    // What the summary gives for `name` in place of its commands: a
+    // command on the screen that shows \xNN would name another file.
+    std::string no_commands(const std::string& name) const {
+        return "none: " + shown(name) +
+               " holds bytes shown as \\xNN, which a command on the screen cannot give back" +
+               (GetParam().raw == "\xff" ? "" : "; --json gives its commands") + "\n";
     }
     std::string folder, output;
 };
@@ -123,7 +124,8 @@ TEST_P(TerminalNames, ASuccessfulRunAndItsInferredRun) {
     EXPECT_EQ(r.code, 0) << r.err;
     expect_shown(r, {frame(0), "f" + GetParam().raw + "_00002.dpx", output});
     EXPECT_TRUE(has(r.err, "dpx2raw convert: ")) << "the inferred run is said: " << r.err;
-    EXPECT_EQ(view_name(r.out), output);
+    EXPECT_TRUE(has(r.out, "\n  view     " + no_commands(output))) << r.out;
+    EXPECT_FALSE(has(r.out, "ffplay") || has(r.out, "ffmpeg")) << r.out;
 }
 
 TEST_P(TerminalNames, AFailedFrame) {
@@ -217,7 +219,10 @@ TEST_P(TerminalNames, SizesAndSuffixes) {
     const std::string small = "out" + GetParam().raw + "_16X8.yuv";
     const std::string large = "out" + GetParam().raw + "_32X16.yuv";
     expect_shown(r, {frame(2), small, large});
-    EXPECT_EQ(view_name(r.out), small);
+    EXPECT_TRUE(
+        has(r.out, "\n  view     " + no_commands(small) + "           " + no_commands(large)))
+        << r.out;
+    EXPECT_FALSE(has(r.out, "ffplay") || has(r.out, "ffmpeg")) << r.out;
     r = sh("{} convert " + q(folder) + " -o " + q(output));
     EXPECT_EQ(r.code, 0) << r.err;
     expect_shown(r, {frame(2), output});
@@ -249,6 +254,36 @@ TEST_P(TerminalNames, JsonGivesTheNameItself) {
     EXPECT_EQ(j["error"]["input"], replaced(frame(2), c.raw, c.json));
     EXPECT_EQ(first_control(r.err), -1) << r.err;
     EXPECT_TRUE(has(r.err, shown(frame(2)))) << r.err;
+}
+
+// The JSON's commands, run as printed by sh and by bash, give the stand-ins
+// for ffplay and ffmpeg the output's name as a file's and run nothing else;
+// a name that is not UTF-8, which JSON cannot carry, gets none.
+TEST_P(TerminalNames, JsonCommandsReadBackInEveryShell) {
+    const Outcome r = sh("{} convert " + q(folder) + " --json -o " + q(output));
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    const std::string view = j["view_command"], encode = j["encode_command"];
+    EXPECT_EQ(j["outputs"][0]["view_command"], view);
+    if (GetParam().raw == "\xff") {
+        EXPECT_EQ(view + encode, "") << "a command would name the replaced name";
+        return;
+    }
+    const std::string encoded = "out" + GetParam().raw + ".mkv";
+    write_text("read_back.sh",
+               "ffplay() { for a; do printf '%s\\0' \"$a\"; done > view.args; }\n"
+               "ffmpeg() { for a; do printf '%s\\0' \"$a\"; done > encode.args; }\n" +
+                   view + "\n" + encode + "\n");
+    for (const char* shell : {"sh", "bash"}) {
+        SCOPED_TRACE(shell);
+        ASSERT_EQ(sh(std::string(shell) + " read_back.sh").code, 0);
+        const std::string viewed = text_of(dir / "view.args");
+        const std::string encoding = text_of(dir / "encode.args");
+        EXPECT_TRUE(viewed.ends_with("16x8\0file:"s + output + '\0'));
+        EXPECT_TRUE(has(encoding, "\0-i\0file:"s + output + '\0'));
+        EXPECT_TRUE(encoding.ends_with("\0file:"s + encoded + '\0'));
+        EXPECT_FALSE(fs::exists(dir / "PWNED"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cli, TerminalNames, ::testing::ValuesIn(name_cases),
