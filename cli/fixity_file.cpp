@@ -70,6 +70,10 @@ std::string FixityFile::open(const ConvertPlan& plan, const ConvertOptions& o, i
         case OutputOpen::terminal: return "refusing to write --framemd5 to the terminal " + name_;
         case OutputOpen::busy:
             return "another run is writing the --framemd5 file " + name_ + ": let it end first";
+        case OutputOpen::read_locked:
+            return "a reader of the --framemd5 file " + name_ +
+                   " holds a read lock where a run holds the file it writes, so this run cannot "
+                   "hold it: find who reads it (fuser, lsof), or name another file";
         default: code = exit_frame_failed; return "cannot open " + name_ + ": " + error;
     }
     FileId id, other;

@@ -187,11 +187,11 @@ OutputOpen open_output_file(const std::string& path, OutputMode mode, OutputFile
     const OutputOpen got = adopt(fd, out, error);
     if (got != OutputOpen::opened || out.held) return got;
     const Hold hold = hold_file(out.file);
-    if (hold == Hold::busy) {
+    if (hold == Hold::busy || hold == Hold::reader) {
         // Even a file this open made: the run that holds it took it since.
         std::fclose(out.file);
         out = OutputFile{};
-        return OutputOpen::busy;
+        return hold == Hold::busy ? OutputOpen::busy : OutputOpen::read_locked;
     }
     out.holds = hold == Hold::held;
     return got;

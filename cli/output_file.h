@@ -15,7 +15,17 @@
 
 namespace dpxcli {
 
-enum class OutputOpen { opened, exists, link, directory, terminal, busy, interrupted, failed };
+enum class OutputOpen {
+    opened,
+    exists,
+    link,
+    directory,
+    terminal,
+    busy,         // another run holds it
+    read_locked,  // a reader's read lock keeps any run from holding it
+    interrupted,
+    failed
+};
 
 // What the run may find at a name.
 enum class OutputMode {

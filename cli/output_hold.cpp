@@ -50,9 +50,9 @@ OVERLAPPED hold_byte() {
 #endif
 
 // True when the lock is taken, false when another holds it; `none` when
-// the system has no such lock.
-bool lock(std::FILE* file, bool& none) {
-    none = false;
+// the system has no such lock, `reader` when a read lock is in the way.
+bool lock(std::FILE* file, bool& none, bool& reader) {
+    none = reader = false;
 #if defined(_WIN32)
     const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     OVERLAPPED at = hold_byte();
@@ -65,9 +65,13 @@ bool lock(std::FILE* file, bool& none) {
     l.l_len = 1;
     if (fcntl(fileno(file), F_OFD_SETLK, &l) == 0) return true;
     none = errno != EAGAIN && errno != EACCES;
+    // Runs hold with write locks; a read lock takes only a descriptor open
+    // for reading, so it is someone who reads the file, not a run.
+    reader = !none && fcntl(fileno(file), F_OFD_GETLK, &l) == 0 && l.l_type == F_RDLCK;
     return false;
 #else
     (void)file;
+    (void)reader;
     none = true;
     return false;
 #endif
@@ -80,8 +84,9 @@ Hold hold_file(std::FILE* file) {
     if (!is_regular(file) || !file_id_of(file, id)) return Hold::not_held;
     const std::lock_guard<std::mutex> guard(held_mutex);
     if (held_ids.count(id)) return Hold::not_held;
-    bool none = false;
-    if (!lock(file, none)) return none ? Hold::not_held : Hold::busy;
+    bool none = false, reader = false;
+    if (!lock(file, none, reader))
+        return none ? Hold::not_held : reader ? Hold::reader : Hold::busy;
     held_ids.insert(id);
     return Hold::held;
 }

@@ -15,6 +15,7 @@ namespace dpxcli {
 enum class Hold {
     held,     // this open holds the file now
     busy,     // another run holds it
+    reader,   // a reader's read lock is in the way (Linux): no run can hold it
     not_held  // not a regular file, held by this process already, or no lock to take
 };
 

@@ -59,6 +59,10 @@ std::string open_one(const std::string& name, OutputMode mode, const FileIds& in
         case OutputOpen::busy:
             return "another run is writing the output " + name +
                    ": let it end first, or name another output";
+        case OutputOpen::read_locked:
+            return "a reader of the output " + name +
+                   " holds a read lock where a run holds the file it writes, so this run cannot "
+                   "hold it: find who reads it (fuser, lsof), or name another output";
         case OutputOpen::interrupted:
         case OutputOpen::failed: break;
     }

@@ -293,6 +293,46 @@ TEST_F(Outputs, ASecondRunOnAFileARunIsWritingIsRefused) {
     }
 }
 
+// Someone who can only read a file takes a read lock of the byte runs hold
+// it by: no run can hold it then, and each says so, never that another run
+// is writing it, leaving the file and the list as they were.
+TEST_F(Outputs, AReadersLockWhereARunHoldsAFileIsNamedAsOne) {
+    ASSERT_EQ(sh("{} sample r -q --frames 2 --size 32x16").code, 0);
+    ASSERT_EQ(sh("{} convert r -q -o o.yuv --framemd5 l.md5").code, 0);
+    const Bytes output = read_bytes(dir / "o.yuv"), list = read_bytes(dir / "l.md5");
+    const struct {
+        const char* what;
+        const char* locked;
+        std::string args;
+        const char* says;
+    } cases[] = {
+        {"-y onto the output", "o.yuv", "-y -o o.yuv", "a reader of the output "},
+        {"--resume onto the output", "o.yuv", "--resume -o o.yuv", "a reader of the output "},
+        {"--append onto the output", "o.yuv", "--append -o o.yuv", "a reader of the output "},
+        {"-y onto the list", "l.md5", "-y -o p.yuv --framemd5 l.md5",
+         "a reader of the --framemd5 file "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int reader = open((dir / c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        struct flock l {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = off_t(0x7FFFFFFFFFFFFFFD);
+        l.l_len = 1;
+        ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &l), 0);
+        const Outcome r = sh("{} convert r -q " + c.args);
+        close(reader);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_TRUE(has(r.err, std::string(c.says) + c.locked + " holds a read lock")) << r.err;
+        EXPECT_FALSE(has(r.err, "another run")) << r.err;
+        EXPECT_TRUE(read_bytes(dir / "o.yuv") == output);
+        EXPECT_TRUE(read_bytes(dir / "l.md5") == list);
+        EXPECT_FALSE(fs::exists(dir / "p.yuv"));
+    }
+}
+
 // A pseudo-terminal's far end, for the tool to be pointed at.
 class Terminal {
 public:
