@@ -109,8 +109,9 @@ typedef enum ConvertStatus {
  * at 0x7FFFFFFFFFFFFFFE, which only a descriptor open for writing can hold: a
  * writer's lock there is waited for however long it is held; a read lock
  * there (taken through a descriptor open for reading only) is waited for 5
- * seconds at most, and a signal the host handles ends that wait at once; then
- * the call gives 2 with nothing written. flock on the file holds no call. On
+ * seconds at most, less when a signal the host handles lands in one of the
+ * pauses between its tries (not every such signal does); then the call gives
+ * 2 with nothing written. flock on the file holds no call. On
  * Windows it is LockFileEx of the same byte, which a handle open for reading
  * can take too: any wait ends with 2 after 30 seconds.
  *

@@ -164,7 +164,9 @@ enum class Locked { yes, none, refused };
 // lock the moment a writer lets go, and the wait would then be the
 // reader's to end. A writer is waited for however long its frame takes; a
 // reader's time in the way adds up to reader_lock_wait_seconds at most,
-// and a signal the host handles meanwhile ends it at once.
+// and a signal the host handles that interrupts a pause ends it sooner (one
+// that comes during a try is the host's alone: the library owns no signal
+// to see it by).
 Locked lock_output(int fd) {
     double reader_time = 0;
     for (;;) {
