@@ -59,7 +59,7 @@ fits_array() {
 }
 
 # 0 1 2 5 7 8 -> 0-2,5,7-8: sbatch's --array.
-array_spec() {
+array_ranges() {
   awk 'NR == 1 { first = last = $1; next }
     $1 == last + 1 { last = $1; next }
     { printf "%s%s,", first, (last > first ? "-" last : ""); first = last = $1 }
@@ -75,9 +75,9 @@ todo=$(sh "$parts" $yes todo "$list")
 total=$(wc -l <"$list" | tr -d ' ')
 after=""
 if [ -n "$todo" ]; then
-  spec=$(printf '%s\n' "$todo" | cut -f 1 | array_spec)
+  ranges=$(printf '%s\n' "$todo" | cut -f 1 | array_ranges)
   # sbatch copies reel-parts.sh into each job: the nodes need only the tool.
-  array=$(sbatch --parsable --array="$spec" --job-name=dpx2raw-parts \
+  array=$(sbatch --parsable --array="$ranges" --job-name=dpx2raw-parts \
     --output="$output.part-%4a.log" "$parts" $yes part "$list" "" "$@")
   array=${array%%;*}
   after="--dependency=afterok:$array"
