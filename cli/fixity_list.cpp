@@ -1,7 +1,6 @@
 #include "fixity_list.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 #include "convert_options.h"
@@ -61,13 +60,6 @@ std::vector<std::string> lines_of(const std::string& text) {
     for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
         lines.push_back(text.substr(at, end - at));
     return lines;
-}
-
-bool same_hash(const std::string& a, const std::string& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
 }
 
 ListCheck refused(ListCheck c, std::string error, int code = exit_usage) {
@@ -138,7 +130,8 @@ std::string check_frame(const std::string& line, size_t n, const ListedOutput& w
                    " does not hold whole: frames were lost from it after the list was made "
                    "(dpx2raw verify names them); convert it again with -y, or to a new name";
     }
-    if (!same_hash(md5_hex(digest), e.hash))
+    // The line reader gives hashes in lower case, as md5_hex does.
+    if (md5_hex(digest) != e.hash)
         return frame + " of " + w.output_name + " differs from its line in " + w.list_name + ": " +
                w.output_name +
                " changed after the list was made, or is not the output it was made for; convert "
