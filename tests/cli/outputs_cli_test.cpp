@@ -314,14 +314,9 @@ TEST_F(Outputs, AReadersLockWhereARunHoldsAFileIsNamedAsOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const int reader = open((dir / c.locked).c_str(), O_RDONLY | O_CLOEXEC);
+        const int reader =
+            clitest::read_lock_of_byte((dir / c.locked).c_str(), off_t(0x7FFFFFFFFFFFFFFD));
         ASSERT_GE(reader, 0);
-        struct flock l {};
-        l.l_type = F_RDLCK;
-        l.l_whence = SEEK_SET;
-        l.l_start = off_t(0x7FFFFFFFFFFFFFFD);
-        l.l_len = 1;
-        ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &l), 0);
         const Outcome r = sh("{} convert r -q " + c.args);
         close(reader);
         EXPECT_EQ(r.code, 2) << r.err;

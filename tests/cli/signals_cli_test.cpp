@@ -508,14 +508,8 @@ TEST_F(Signals, AStopEndsTheWaitBehindAReadersLockOfTheOutput) {
     make_sequence(2, "64x48");
     const fs::path out = dir / "locked.raw";
     write_text(out, "before\n");
-    const int reader = open(out.c_str(), O_RDONLY | O_CLOEXEC);
+    const int reader = clitest::read_lock_of_byte(out.c_str(), off_t(0x7FFFFFFFFFFFFFFE));
     ASSERT_GE(reader, 0);
-    struct flock l {};
-    l.l_type = F_RDLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = off_t(0x7FFFFFFFFFFFFFFE);
-    l.l_len = 1;
-    ASSERT_EQ(fcntl(reader, F_OFD_SETLK, &l), 0);
     const std::string err = err_file(), stdout_file = (dir / "out.txt").string();
     // Two slots of 4000 x 4000 I420 do not fit in half of the address space
     // this leaves: each frame goes straight from the library into the file.

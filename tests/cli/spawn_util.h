@@ -87,4 +87,20 @@ inline bool poll_until(const std::function<bool()>& ready, std::chrono::millisec
     return true;
 }
 
+// A reader's read lock of one byte of `path`, as anyone who can only read
+// it could take: the descriptor that holds it (close it to let go), or -1.
+inline int read_lock_of_byte(const char* path, off_t byte) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = byte;
+    l.l_len = 1;
+    if (fd >= 0 && fcntl(fd, F_OFD_SETLK, &l) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace clitest
