@@ -28,10 +28,10 @@
 #include <tuple>
 #include <vector>
 
+#include "commands/sample.h"
 #include "common/output_format.h"
 #include "dpx2raw.h"
 #include "dpx_writer.h"
-#include "sample.h"
 
 namespace fs = std::filesystem;
 

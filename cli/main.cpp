@@ -15,17 +15,17 @@
 #include <shellapi.h>
 #endif
 
-#include "convert_cmd.h"
-#include "count_words.h"
+#include "commands/convert_cmd.h"
+#include "commands/info.h"
+#include "commands/plan_cmd.h"
+#include "commands/sample.h"
+#include "commands/verify.h"
+#include "common/count_words.h"
+#include "common/paths.h"
+#include "common/shown_name.h"
 #include "dpx2raw.h"
-#include "frame_rate.h"
-#include "info.h"
-#include "paths.h"
-#include "plan_cmd.h"
-#include "sample.h"
-#include "shown_name.h"
-#include "verify.h"
-#include "wildcards.h"
+#include "input/frame_rate.h"
+#include "input/wildcards.h"
 
 namespace {
 

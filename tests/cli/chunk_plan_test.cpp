@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "chunk_plan.h"
-#include "convert_options.h"
 #include "dpx/dpx_fields.h"
+#include "plan/chunk_plan.h"
+#include "plan/convert_options.h"
 #include "plan_fixture.h"
 
 namespace {

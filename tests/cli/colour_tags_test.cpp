@@ -2,7 +2,7 @@
 // the header's transfer and colorimetric codes, and the view and encode
 // commands the summary prints with them.
 
-#include "colour_tags.h"
+#include "report/colour_tags.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dpx2raw.h"
-#include "output_commands.h"
+#include "report/output_commands.h"
 
 namespace {
 

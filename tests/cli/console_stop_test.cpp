@@ -16,7 +16,7 @@
 #include <optional>
 #include <ostream>
 
-#include "stop_signals.h"
+#include "common/stop_signals.h"
 
 namespace {
 

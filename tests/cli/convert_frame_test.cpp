@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "convert_frame.h"
 #include "dpx/dpx_fields.h"
 #include "dpx2raw.h"
 #include "plan_fixture.h"
+#include "run/convert_frame.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "common/output_format.h"
-#include "convert_frame.h"
 #include "dpx_writer.h"
-#include "info.h"
+#include "input/dpx_header.h"
 #include "plan_fixture.h"
+#include "run/convert_frame.h"
 
 namespace clitest {
 

@@ -27,13 +27,13 @@
 #include <fstream>
 #endif
 
-#include "direct_run.h"
 #include "dpx2raw.h"
-#include "frame_budget.h"
-#include "frame_memory.h"
-#include "frame_pool.h"
-#include "memory_room.h"
+#include "plan/frame_memory.h"
+#include "plan/memory_room.h"
 #include "plan_fixture.h"
+#include "run/frame_budget.h"
+#include "run/frame_pool.h"
+#include "run/frame_routes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // option a run takes it from, and the one warning for frames whose header
 // rate differs from the first frame's.
 
-#include "frame_rate.h"
+#include "input/frame_rate.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dpx_writer.h"
-#include "video_fields.h"
+#include "input/video_fields.h"
 
 namespace {
 

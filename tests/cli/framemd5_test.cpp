@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "frame_walk.h"
-#include "framemd5.h"
-#include "md5.h"
+#include "common/md5.h"
+#include "output/frame_walk.h"
+#include "output/framemd5.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <sys/stat.h>
 #endif
 
-#include "convert_plan.h"
-#include "convert_run.h"
-#include "jobs.h"
-#include "memory_room.h"
+#include "plan/convert_plan.h"
+#include "plan/jobs.h"
+#include "plan/memory_room.h"
 #include "plan_fixture.h"
+#include "run/convert_run.h"
 
 namespace {
 

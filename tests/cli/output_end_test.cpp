@@ -16,13 +16,13 @@
 #include <windows.h>
 #endif
 
-#include "convert_report.h"
 #include "dpx2raw.h"
-#include "output_file.h"
+#include "output/output_file.h"
+#include "output/write_failure.h"
 #include "plan_fixture.h"
-#include "private_output.h"
-#include "temporary_full.h"
-#include "write_failure.h"
+#include "report/convert_report.h"
+#include "run/private_output.h"
+#include "run/temporary_full.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "convert_options.h"
-#include "convert_plan.h"
 #include "dpx_writer.h"
+#include "plan/convert_options.h"
+#include "plan/convert_plan.h"
 #include "plan_fixture.h"
 
 namespace clitest {

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "convert_plan.h"
 #include "dpx2raw.h"
 #include "fake_frames.h"
+#include "plan/convert_plan.h"
 #include "plan_cases.h"
 #include "plan_fixture.h"
 

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "cli_util.h"
-#include "output_commands.h"
-#include "shell_quote.h"
-#include "shown_name.h"
+#include "common/shell_quote.h"
+#include "common/shown_name.h"
+#include "report/output_commands.h"
 
 namespace {
 

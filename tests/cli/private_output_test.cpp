@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "frame_file.h"
 #include "plan_fixture.h"
-#include "private_output.h"
-#include "run_folder_name.h"
+#include "run/frame_file.h"
+#include "run/private_output.h"
+#include "run/run_folder_name.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "convert_report.h"
 #include "dpx2raw.h"
+#include "report/convert_report.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #endif
 
 #include "cli_util.h"
-#include "shell_quote.h"
+#include "common/shell_quote.h"
 
 namespace {
 

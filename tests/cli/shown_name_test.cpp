@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "shown_name.h"
+#include "common/shown_name.h"
 
 namespace {
 

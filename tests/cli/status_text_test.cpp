@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "common/status_text.h"
 #include "dpx2raw.h"
-#include "status_text.h"
 
 namespace {
 

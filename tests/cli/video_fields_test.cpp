@@ -1,4 +1,4 @@
-#include "video_fields.h"
+#include "input/video_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/paths.h"
 #include "dpx_writer.h"
-#include "folder_names.h"
-#include "paths.h"
+#include "input/folder_names.h"
+#include "input/sequence.h"
+#include "input/wildcards.h"
 #include "plan_fixture.h"
-#include "sequence.h"
-#include "wildcards.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "common/y4m.h"
 #include "dpx2raw.h"
-#include "y4m.h"
 
 namespace {
 
