@@ -18,9 +18,8 @@ inline std::unique_ptr<uint8_t[]> try_alloc(uint64_t bytes) {
 }
 
 // The same with its first byte on a 64-byte cache line: vector loads and
-// stores at multiples of 32 bytes from it never straddle two lines. That
-// costs on the processors measured here: putting the scaler's tap masks on
-// lines (alignas, not this) took an eighth off scaling across.
+// stores at multiples of 32 bytes from it never straddle two lines, which
+// costs time on every access that does.
 struct LineBuffer {
     std::unique_ptr<uint8_t[]> owner;
     uint8_t* data = nullptr;

@@ -121,8 +121,7 @@ bool seek_cur(std::FILE* f, int64_t offset);
 bool seek_end(std::FILE* f);
 int64_t tell(std::FILE* f);  // -1 on failure
 // Reads n bytes from an unbuffered stream; false if fewer came. On Windows
-// straight through ReadFile: the C runtime's unbuffered fread cost a sixth
-// more per 8 MB read in 128 KiB pieces under Wine (the pieces of the time).
+// straight through ReadFile, which costs less than the C runtime's fread.
 bool read_exactly(std::FILE* f, void* data, size_t n);
 // Reads up to n bytes from an unbuffered stream and returns how many came:
 // fewer only at the end or on an error. A read a signal interrupts (a

@@ -204,8 +204,8 @@ PositionalWriter::~PositionalWriter() = default;
 
 bool PositionalWriter::write_at(int64_t offset, const uint8_t* data, uint64_t bytes) {
     const HANDLE h = reinterpret_cast<HANDLE>(handle_);
-    // A seek, then a plain write: under Wine a write given its own offset
-    // took a fifth longer per call.
+    // A seek, then a plain write: it costs less than a write given its own
+    // offset.
     LARGE_INTEGER to;
     to.QuadPart = offset;
     if (!SetFilePointerEx(h, to, nullptr, FILE_BEGIN)) return false;

@@ -18,9 +18,9 @@ ConvertStatus PixelReader::open(std::FILE* f, int64_t start, uint64_t count) {
     const uint64_t bytes = 4 * count < pixel_piece_bytes ? 4 * count : pixel_piece_bytes;
     block_ = try_alloc(bytes + 2 * page);
     if (!block_) return status_no_memory;
-    // The kernel copies a page-aligned file range several times faster into
-    // memory that sits at the same offset within its page, and every piece
-    // is a whole number of pages, so one placement serves them all.
+    // The kernel copies a page-aligned file range faster into memory that
+    // sits at the same offset within its page, and every piece is a whole
+    // number of pages, so one placement serves them all.
     const uintptr_t base = (reinterpret_cast<uintptr_t>(block_.get()) + page - 1) & ~(page - 1);
     piece_ = reinterpret_cast<uint8_t*>(base + (uint64_t(start) & (page - 1)));
     return status_ok;

@@ -12,9 +12,8 @@
 
 namespace dpx2raw {
 
-// 64 KiB: a read costs little more than its copy (another 0.2 us under
-// Wine), and the piece is memory a call touches fresh: under Wine each KiB
-// of it costs 0.5 us per call. 128 KiB pieces were 30 us a frame slower.
+// 64 KiB: each piece is fresh memory to a call, so a larger one costs more
+// than its fewer reads save (docs/performance.md).
 constexpr size_t pixel_piece_bytes = size_t(64) << 10;
 
 class PixelReader {
