@@ -1,7 +1,7 @@
 // libFuzzer target: every input through each kernel table the processor
 // runs, against the plain one. Any difference in the status, the size
 // reported, the path written or a single output byte traps, so the fuzzer
-// searches exactly where the vector code and its scalar twin could part.
+// searches exactly where the vector code and its plain twin could part.
 
 #include "call/convert.h"
 #include "call/kernels.h"

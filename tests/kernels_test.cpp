@@ -34,7 +34,7 @@ std::vector<const Kernels*> fast_tables() {
 class KernelTwins : public ::testing::TestWithParam<const Kernels*> {
 protected:
     const Kernels& fast() const { return *GetParam(); }
-    const Kernels& plain() const { return scalar_kernels(); }
+    const Kernels& plain() const { return plain_kernels(); }
 };
 
 TEST_P(KernelTwins, UnpackAndRgb24FromWords) {
@@ -168,7 +168,7 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KernelTwins);
 // build that lost its SIMD files would pass the twin tests above with
 // nothing to compare; it fails here.
 TEST(KernelTables, AreThoseTheBuildAndTheProcessorHave) {
-    std::vector<std::string> want = {"scalar"};
+    std::vector<std::string> want = {"plain"};
 #if (defined(__x86_64__) || defined(__i386__)) && !defined(DPX2RAW_PLAIN_KERNELS)
     want.push_back("sse2");
     if (__builtin_cpu_supports("avx2")) want.push_back("avx2");
@@ -178,7 +178,7 @@ TEST(KernelTables, AreThoseTheBuildAndTheProcessorHave) {
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) names.push_back(all[i]->name);
     EXPECT_EQ(names, want);
-    EXPECT_EQ(all[0], &scalar_kernels());
+    EXPECT_EQ(all[0], &plain_kernels());
     EXPECT_EQ(&best_kernels(), all[n - 1]);
 }
 

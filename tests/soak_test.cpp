@@ -3,9 +3,9 @@
 // outlive it. Afterwards the process holds as many file descriptors as
 // before, and its resident memory has not grown since the warm-up.
 //
-//   dpx2raw_soak_test [CALLS] [--scalar] [--no-rss]
+//   dpx2raw_soak_test [CALLS] [--plain] [--no-rss]
 //
-// CALLS defaults to 2000; valgrind runs a short count. --scalar calls the
+// CALLS defaults to 2000; valgrind runs a short count. --plain calls the
 // pipeline with the plain kernel table instead of the one convert picks.
 // --no-rss leaves resident memory unchecked: under valgrind the figure is
 // mostly valgrind's own, and memcheck's leak check stands in for it.
@@ -87,10 +87,10 @@ extern "C" __attribute__((visibility("default"))) const char* __asan_default_opt
 
 int main(int argc, char** argv) {
     long calls = 2000;
-    bool scalar = false, check_rss = true;
+    bool use_plain = false, check_rss = true;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--scalar") == 0)
-            scalar = true;
+        if (std::strcmp(argv[i], "--plain") == 0)
+            use_plain = true;
         else if (std::strcmp(argv[i], "--no-rss") == 0)
             check_rss = false;
         else
@@ -290,11 +290,11 @@ int main(int argc, char** argv) {
     // whatever the allocator keeps for the next call.
     const long warm = std::max(calls / 10, long(2 * cases.size()));
     if (calls < 2 * warm) {
-        std::fprintf(stderr, "usage: %s [CALLS >= %zu] [--scalar] [--no-rss]\n", argv[0],
+        std::fprintf(stderr, "usage: %s [CALLS >= %zu] [--plain] [--no-rss]\n", argv[0],
                      4 * cases.size());
         return 2;
     }
-    const dpx2raw::Kernels& plain = dpx2raw::scalar_kernels();
+    const dpx2raw::Kernels& plain = dpx2raw::plain_kernels();
     const int fds_before = open_fds();
     long rss_warm = 0;
     std::map<int32_t, long> per_status;
@@ -311,9 +311,10 @@ int main(int argc, char** argv) {
         path.resize(path.size() + 1 + dpx2raw_suffix_room, '\0');
         int32_t w = -7, h = -7;
         const int32_t status =
-            scalar ? dpx2raw::convert_using(plain, c.input.c_str(), path.data(), c.flags, c.th,
-                                            c.tw, c.format, &w, &h)
-                   : convert(c.input.c_str(), path.data(), c.flags, c.th, c.tw, c.format, &w, &h);
+            use_plain
+                ? dpx2raw::convert_using(plain, c.input.c_str(), path.data(), c.flags, c.th, c.tw,
+                                         c.format, &w, &h)
+                : convert(c.input.c_str(), path.data(), c.flags, c.th, c.tw, c.format, &w, &h);
         ++per_status[status];
         std::string wrong;
         if (status != c.status) {
@@ -347,7 +348,7 @@ int main(int argc, char** argv) {
     const int fds_after = open_fds();
 
     std::printf("%ld calls in %.2f s (%s kernels)\n", calls, seconds,
-                scalar ? "scalar" : dpx2raw::best_kernels().name);
+                use_plain ? plain.name : dpx2raw::best_kernels().name);
     for (const auto& [status, n] : per_status) std::printf("  status %2d: %ld calls\n", status, n);
     std::printf("open fds: %d before, %d after\n", fds_before, fds_after);
     std::printf("resident: %ld KiB after call %ld, %ld KiB after call %ld\n", rss_warm, warm,

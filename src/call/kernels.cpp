@@ -7,7 +7,7 @@ namespace dpx2raw {
 namespace {
 
 constexpr Kernels plain{
-    .name = "scalar",
+    .name = "plain",
     .unpack = unpack_words,
     .ycbcr_words = ycbcr_from_words,
     .ycbcr_planes = ycbcr_from_planes,
@@ -62,7 +62,7 @@ static_assert(named(sse2) && named(avx2));
 
 }  // namespace
 
-const Kernels& scalar_kernels() { return plain; }
+const Kernels& plain_kernels() { return plain; }
 
 int available_kernels(const Kernels* out[3]) {
     int n = 0;

@@ -38,7 +38,7 @@ struct Kernels {
     Kernel<VBlendFn> vblend;
 };
 
-const Kernels& scalar_kernels();
+const Kernels& plain_kernels();
 // The tables this build has and this processor runs, plain first.
 // Returns how many were stored (at most 3).
 int available_kernels(const Kernels* out[3]);
