@@ -46,7 +46,7 @@ enum {
 enum {
     format_yuv444 = 0, /* 0 and below: planar Y, Cb, Cr, each W x H */
     format_yuv420 = 1, /* planar I420: Y (W x H), Cb, Cr (ceil(W/2) x ceil(H/2) each) */
-    format_rgb24 = 2   /* 2 and above: interleaved R, G, B; no colour conversion, no logo */
+    format_rgb24 = 2   /* 2 and above: interleaved R, G, B; no colour conversion, no marks */
 };
 
 /* With flag_size_suffix the path grows by at most this many characters

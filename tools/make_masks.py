@@ -206,7 +206,7 @@ def write_previews(directory, logo, badge):
             os.path.join(directory, name + ".png"))
 
     # The bottom-right corner of a 1280 x 720 frame, placed and blended as
-    # apply_logo does it, over a mid-grey and a dark background.
+    # apply_marks does it, over a mid-grey and a dark background.
     width, height = 360, 120
     panels = []
     for background in (128, 24):

@@ -11,7 +11,7 @@
 #include "call/kernels.h"
 #include "dpx/row_spans.h"
 #include "encode/output_frame.h"
-#include "overlay/logo.h"
+#include "overlay/marks.h"
 
 namespace dpx2raw {
 

@@ -3,7 +3,7 @@
 #include "dpx/dpx_reader.h"
 #include "geometry/frame_size.h"
 #include "reference/colour.h"
-#include "reference/logo.h"
+#include "reference/marks.h"
 #include "reference/read_pixels.h"
 #include "reference/resize.h"
 #include "reference/write_frame.h"
@@ -25,7 +25,7 @@ ConvertStatus run_pipeline(std::FILE* in, std::FILE* out, int32_t flags, int32_t
             return s;
     if (format < format_rgb24) {
         to_ycbcr(frame);
-        apply_logo(frame);
+        apply_marks(frame);
     }
     if (ConvertStatus s = write_frame(out, frame, format); s != status_ok) return s;
     width = frame.width;

@@ -1,10 +1,10 @@
-#include "reference/logo.h"
+#include "reference/marks.h"
 
-#include "overlay/logo.h"
+#include "overlay/marks.h"
 
 namespace dpx2raw::reference {
 
-void apply_logo(PlaneSet& frame) {
+void apply_marks(PlaneSet& frame) {
     const Marks marks(frame.width, frame.height);
     for (uint32_t r = 0; r < frame.height; ++r)
         if (marks.on(r)) marks.burn(frame.plane(0) + size_t(r) * frame.width, r);

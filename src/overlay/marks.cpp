@@ -1,4 +1,4 @@
-#include "overlay/logo.h"
+#include "overlay/marks.h"
 
 #include <algorithm>
 #include <cstddef>

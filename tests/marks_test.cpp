@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <random>
 
-#include "overlay/logo.h"
+#include "overlay/marks.h"
 #include "overlay/masks.h"
 #include "reference/colour.h"
-#include "reference/logo.h"
+#include "reference/marks.h"
 #include "reference/scale_plane.h"
 #include "test_util.h"
 
@@ -81,7 +81,7 @@ PlaneSet filled(uint32_t w, uint32_t h, uint8_t y) {
     return f;
 }
 
-TEST(ApplyLogo, PlacementThresholdsAndBlend) {
+TEST(ApplyMarks, PlacementThresholdsAndBlend) {
     struct Case {
         uint32_t w, h;
         bool logo, badge;
@@ -95,7 +95,7 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
             SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " Y " +
                          std::to_string(base));
             PlaneSet f = filled(c.w, c.h, base);
-            apply_logo(f);
+            apply_marks(f);
             const std::vector<uint8_t> before(f.plane_size(), base);
             const std::vector<uint8_t> y(f.plane(0), f.plane(0) + f.plane_size());
             EXPECT_EQ(y, expected_luma(before, c.w, c.h));
@@ -128,10 +128,10 @@ TEST(ApplyLogo, PlacementThresholdsAndBlend) {
     }
     // The blend values: a logo cell turns 0 into 127; a badge cell v turns 0 into v / 2.
     PlaneSet f = filled(353, 289, 0);
-    apply_logo(f);
+    apply_marks(f);
     EXPECT_EQ(*std::max_element(f.plane(0), f.plane(0) + f.plane_size()), 127);
     PlaneSet hd = filled(1280, 720, 255);
-    apply_logo(hd);
+    apply_marks(hd);
     for (size_t r = 0; r < 40; ++r)
         for (size_t c = 0; c < 74; ++c)
             if (hd_badge[r][c] > 128) {
@@ -170,7 +170,7 @@ TEST(Marks, RowsCoveredAndEachRowOnItsOwn) {
     }
 }
 
-class ConvertLogo : public TempDirTest {
+class ConvertMarks : public TempDirTest {
 public:
     // Converts a w x h pattern source and returns the output bytes.
     std::vector<uint8_t> run(uint32_t w, uint32_t h, int32_t flags, int32_t th, int32_t tw,
@@ -183,7 +183,7 @@ public:
     }
 };
 
-TEST_F(ConvertLogo, MarksFollowTheFinalSizeAndTheLayout) {
+TEST_F(ConvertMarks, MarksFollowTheFinalSizeAndTheLayout) {
     // RGB output is never marked, even at HD.
     const auto rgb = run(1280, 720, 0, 0, 0, format_rgb24);
     PlaneSet src = pattern_planes(1280, 720);

@@ -8,6 +8,6 @@ namespace dpx2raw::reference {
 
 // frame holds Y, Cb, Cr; only plane 0 changes. The marks depend on the
 // frame's final size alone.
-void apply_logo(PlaneSet& frame);
+void apply_marks(PlaneSet& frame);
 
 }  // namespace dpx2raw::reference
