@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "colour/ycbcr.h"
 #include "common/file.h"
 #include "common/output_format.h"
-#include "encode/ycbcr.h"
 #include "reference/colour.h"
 #include "reference/write_frame.h"
 #include "test_util.h"

@@ -18,9 +18,9 @@
 #include "call/kernels.h"
 #include "common/file.h"
 #include "common/output_format.h"
-#include "encode/frame_layout.h"
-#include "encode/held_frame.h"
-#include "encode/placed_frame.h"
+#include "frame/frame_layout.h"
+#include "frame/held_frame.h"
+#include "frame/placed_frame.h"
 #include "test_util.h"
 
 using namespace dpx2raw;

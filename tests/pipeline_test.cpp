@@ -11,7 +11,7 @@
 #include "call/frame_stream.h"
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
-#include "encode/held_frame.h"
+#include "frame/held_frame.h"
 #include "reference/pipeline.h"
 #include "test_util.h"
 

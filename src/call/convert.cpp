@@ -11,8 +11,8 @@
 #include "common/file.h"
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
-#include "encode/frame_layout.h"
-#include "encode/placed_frame.h"
+#include "frame/frame_layout.h"
+#include "frame/placed_frame.h"
 #include "geometry/frame_size.h"
 
 namespace dpx2raw {

@@ -1,7 +1,7 @@
 #include "call/frame_out.h"
 
 #include "common/file.h"
-#include "encode/held_frame.h"
+#include "frame/held_frame.h"
 
 namespace dpx2raw {
 

@@ -8,8 +8,8 @@
 #include "call/frame_stream.h"
 #include "dpx/dpx_reader.h"
 #include "dpx2raw.h"
-#include "encode/frame_layout.h"
-#include "encode/placed_frame.h"
+#include "frame/frame_layout.h"
+#include "frame/placed_frame.h"
 
 namespace dpx2raw {
 

@@ -10,7 +10,7 @@
 
 #include "call/kernels.h"
 #include "dpx/row_spans.h"
-#include "encode/output_frame.h"
+#include "frame/output_frame.h"
 #include "overlay/marks.h"
 
 namespace dpx2raw {

@@ -8,7 +8,7 @@
 
 #include "call/kernels.h"
 #include "dpx/dpx_reader.h"
-#include "encode/output_frame.h"
+#include "frame/output_frame.h"
 
 namespace dpx2raw {
 

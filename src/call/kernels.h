@@ -6,9 +6,9 @@
 
 #include <cstddef>
 
+#include "colour/rgb24.h"
+#include "colour/ycbcr.h"
 #include "dpx/unpack.h"
-#include "encode/rgb24.h"
-#include "encode/ycbcr.h"
 #include "geometry/scale_row.h"
 
 namespace dpx2raw {

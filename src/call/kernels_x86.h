@@ -1,7 +1,7 @@
 #pragma once
 // The x86 twins of the row kernels. Each gives the bytes of its plain
-// reference (declared beside it: dpx/unpack.h, encode/ycbcr.h,
-// encode/rgb24.h, geometry/scale_row.h) for every input, and lives in a
+// reference (declared beside it: dpx/unpack.h, colour/ycbcr.h,
+// colour/rgb24.h, geometry/scale_row.h) for every input, and lives in a
 // file of its own built with its instruction set's flag, so only the kernel
 // table, once the processor is known to run it, may call one. Builds
 // without DPX2RAW_X86_SIMD have none of them.
@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "encode/ycbcr.h"
+#include "colour/ycbcr.h"
 #include "geometry/scale_row.h"
 
 namespace dpx2raw {

@@ -1,6 +1,6 @@
 #include "reference/colour.h"
 
-#include "encode/ycbcr.h"
+#include "colour/ycbcr.h"
 
 namespace dpx2raw::reference {
 

@@ -3,7 +3,7 @@
 #include <immintrin.h>
 
 #include "call/kernels_x86.h"
-#include "encode/rgb24.h"
+#include "colour/rgb24.h"
 
 namespace dpx2raw {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "call/kernels_x86.h"
-#include "encode/ycbcr.h"
+#include "colour/ycbcr.h"
 
 namespace dpx2raw {
 

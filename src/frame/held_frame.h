@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "common/buffer.h"
-#include "encode/output_frame.h"
+#include "frame/output_frame.h"
 
 namespace dpx2raw {
 

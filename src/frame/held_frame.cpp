@@ -1,4 +1,4 @@
-#include "encode/held_frame.h"
+#include "frame/held_frame.h"
 
 #include <cmath>
 #include <new>

@@ -1,4 +1,4 @@
-#include "encode/ycbcr.h"
+#include "colour/ycbcr.h"
 
 #include <cstring>
 

@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "call/kernels_x86.h"
-#include "encode/ycbcr.h"
+#include "colour/ycbcr.h"
 
 namespace dpx2raw {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "dpx2raw.h"
-#include "encode/frame_layout.h"
+#include "frame/frame_layout.h"
 
 namespace dpx2raw {
 

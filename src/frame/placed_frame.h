@@ -11,7 +11,7 @@
 
 #include "common/buffer.h"
 #include "common/file.h"
-#include "encode/output_frame.h"
+#include "frame/output_frame.h"
 
 namespace dpx2raw {
 

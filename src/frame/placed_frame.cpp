@@ -1,4 +1,4 @@
-#include "encode/placed_frame.h"
+#include "frame/placed_frame.h"
 
 #include <cstring>
 

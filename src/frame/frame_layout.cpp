@@ -1,4 +1,4 @@
-#include "encode/frame_layout.h"
+#include "frame/frame_layout.h"
 
 #include "common/memory.h"
 #include "common/output_format.h"

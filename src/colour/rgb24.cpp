@@ -1,4 +1,4 @@
-#include "encode/rgb24.h"
+#include "colour/rgb24.h"
 
 #include <cstring>
 
