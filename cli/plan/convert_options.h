@@ -24,9 +24,9 @@ struct ConvertOptions {
     bool append = false;
     bool quiet = false;
     bool json = false;
-    int jobs = 0;            // 0: one worker per core
-    bool y4m = false;        // also when the output name ends in .y4m
-    std::string fps = "24";  // "24" or "24000/1001"
+    int jobs = 0;            // 0: as many as keep the writer busy (choose_jobs)
+    bool y4m = false;        // --y4m; the plan also makes a .y4m name a stream
+    std::string fps = "24";  // as typed, "24" or "24000/1001"; read only when fps_given
     bool fps_given = false;  // --fps was on the command line
     bool resume = false;
     std::string framemd5;  // --framemd5 FILE: the frames' MD5s, as ffmpeg's framemd5 lists them

@@ -13,8 +13,7 @@ namespace dpxcli {
 // more: a worker's time grows with the input it reads, the writer's with the
 // output it writes, and idle workers only compete with it for memory; at
 // most one per core, and 16. Either way never more workers than frames, nor
-// than hold about 2 GiB of frames at once (each holds one frame, and as
-// many again wait for the writer); always at least one.
+// than fit in 2 GiB at three frames each; always at least one.
 int choose_jobs(int requested, size_t frames, uint64_t input_bytes, uint64_t frame_bytes,
                 unsigned cores);
 

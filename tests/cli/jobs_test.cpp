@@ -40,6 +40,8 @@ TEST(ChooseJobs, EnoughToKeepTheWriterBusyWithinCoresFramesAndMemory) {
     } cases[] = {
         // Default: 2 + ceil(input / output), at most one per core and 16.
         {"HD to I420: 2 + 3", 0, 100, hd_in, hd_i420, 16, 5},
+        {"HD scaled to 720p I420: 2 + 7, the header rounding up", 0, 100, hd_in, 1280 * 720 * 3 / 2,
+         16, 9},
         {"HD to I420 on 4 cores", 0, 100, hd_in, hd_i420, 4, 4},
         {"unknown core count: one", 0, 100, hd_in, hd_i420, 0, 1},
         {"one core", 0, 100, hd_in, hd_i420, 1, 1},
