@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "test_util.h"
@@ -72,17 +74,47 @@ pid_t hold_lock(const std::string& output, Holder holder, int hold_ms) {
 
 void on_usr1(int) {}
 
+struct Case {
+    const char* what;
+    Holder holder;
+    int hold_ms;    // until the holder lets go
+    int signal_ms;  // SIGUSR1, which the host handles, after this; 0 for none
+    int status;     // the call's, or 200 + the signal that ended it
+    double least_s, most_s;
+};
+
+// One case under way: the holder, and the call in a process of its own,
+// which handles SIGUSR1.
+struct Running {
+    pid_t holder = -1, caller = -1;
+    std::chrono::steady_clock::time_point started;
+};
+
+Running start_case(const Case& c, const std::string& in, const std::string& out) {
+    Running r;
+    r.holder = hold_lock(out, c.holder, c.hold_ms);
+    if (r.holder <= 0) return r;
+    std::fflush(nullptr);
+    r.started = std::chrono::steady_clock::now();
+    r.caller = fork();
+    if (r.caller == 0) {
+        signal(SIGUSR1, on_usr1);
+        alarm(25);
+        _exit(int(call_convert(in, out).status));
+    }
+    return r;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 using OutputLock = TempDirTest;
 
+// The cases run side by side, each on an output of its own: the waits they
+// prove are the lock's, not the machine's, so they overlap.
 TEST_F(OutputLock, OnlyAWriterHoldsACallForLong) {
-    const struct Case {
-        const char* what;
-        Holder holder;
-        int hold_ms;    // until the holder lets go
-        int signal_ms;  // SIGUSR1, which the host handles, after this; 0 for none
-        int status;     // the call's, or 200 + the signal that ended it
-        double least_s, most_s;
-    } cases[] = {
+    const Case cases[] = {
         {"a reader's flock holds no call", Holder::reader_flock, 20000, 0, status_ok, 0, 2},
         {"a reader's lock: 2 after 5 s", Holder::reader_lock, 20000, 0, status_output_unopened, 4.9,
          8},
@@ -95,39 +127,54 @@ TEST_F(OutputLock, OnlyAWriterHoldsACallForLong) {
         {"a writer's lock is waited for through a handled signal", Holder::writer_lock, 6000, 500,
          status_ok, 5.9, 12},
     };
-    const std::string in = pattern_dpx("in.dpx", 64, 48), out = path("shared.raw");
-    ASSERT_EQ(call_convert(in, out).status, status_ok);
-    const int64_t frame = file_size(out);
+    constexpr size_t n = std::size(cases);
+    const std::string in = pattern_dpx("in.dpx", 64, 48);
+    std::string outs[n];
     // Readable by anyone, writable by its owner alone.
     ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
-    ASSERT_EQ(chmod(out.c_str(), 0644), 0);
-    for (const Case& c : cases) {
+    for (size_t k = 0; k < n; ++k) {
+        outs[k] = path("shared" + std::to_string(k) + ".raw");
+        ASSERT_EQ(call_convert(in, outs[k]).status, status_ok);
+        ASSERT_EQ(chmod(outs[k].c_str(), 0644), 0);
+    }
+    const int64_t frame = file_size(outs[0]);
+    Running runs[n];
+    for (size_t k = 0; k < n; ++k) {
+        runs[k] = start_case(cases[k], in, outs[k]);
+        ASSERT_GT(runs[k].holder, 0) << cases[k].what << ": the lock could not be taken";
+    }
+    for (size_t k = 0; k < n; ++k)
+        if (cases[k].signal_ms) {
+            std::this_thread::sleep_until(runs[k].started +
+                                          std::chrono::milliseconds(cases[k].signal_ms));
+            kill(runs[k].caller, SIGUSR1);
+        }
+    // Each call's time is taken as it ends, whichever ends first; its
+    // holder goes then.
+    double took[n] = {};
+    int st[n] = {};
+    bool holder_ended[n] = {};
+    for (size_t left = n; left > 0;) {
+        int status = 0;
+        const pid_t pid = waitpid(-1, &status, 0);
+        if (pid < 0) break;
+        for (size_t k = 0; k < n; ++k) {
+            holder_ended[k] = holder_ended[k] || runs[k].holder == pid;
+            if (runs[k].caller != pid) continue;
+            took[k] = seconds_since(runs[k].started);
+            st[k] = status;
+            if (!holder_ended[k]) kill(runs[k].holder, SIGKILL);
+            --left;
+        }
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(truncate(out.c_str(), frame), 0);
-        const pid_t holder = hold_lock(out, c.holder, c.hold_ms);
-        ASSERT_GT(holder, 0) << "the lock could not be taken";
-        std::fflush(nullptr);
-        const auto started = std::chrono::steady_clock::now();
-        const pid_t caller = fork();
-        if (caller == 0) {
-            signal(SIGUSR1, on_usr1);
-            alarm(25);
-            _exit(int(call_convert(in, out).status));
-        }
-        if (c.signal_ms) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.signal_ms));
-            kill(caller, SIGUSR1);
-        }
-        int st = 0;
-        waitpid(caller, &st, 0);
-        const double took =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        kill(holder, SIGKILL);
-        waitpid(holder, nullptr, 0);
-        EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : 200 + WTERMSIG(st), c.status);
-        EXPECT_GE(took, c.least_s);
-        EXPECT_LE(took, c.most_s);
-        EXPECT_EQ(file_size(out), c.status == status_ok ? 2 * frame : frame);
+        if (!holder_ended[k]) waitpid(runs[k].holder, nullptr, 0);
+        EXPECT_EQ(WIFEXITED(st[k]) ? WEXITSTATUS(st[k]) : 200 + WTERMSIG(st[k]), c.status);
+        EXPECT_GE(took[k], c.least_s);
+        EXPECT_LE(took[k], c.most_s);
+        EXPECT_EQ(file_size(outs[k]), c.status == status_ok ? 2 * frame : frame);
     }
 }
 

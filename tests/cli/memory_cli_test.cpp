@@ -392,22 +392,22 @@ Streamed stream(const std::vector<std::string>& args, uint64_t address_space, co
 }
 
 // The first frame is small, so the plan starts four workers; six sparse
-// frames of 16384 x 16384 (384 MiB each as I420, next to nothing on disk)
+// frames of 8192 x 8192 (96 MiB each as I420, next to nothing on disk)
 // follow. Each frame's bytes count against half the memory the run can
-// have, so within about 1.3 GiB of address space only one of them is held
-// at a time, and the stream is the one -j 1 gives.
+// have, so within 350 MiB of address space only one of them is held at a
+// time, and the stream is the one -j 1 gives.
 TEST_F(Held, EveryFrameCountsAgainstTheMemoryNotOnlyTheFirst) {
     if (!address_space_limits_work())
         GTEST_SKIP() << "ulimit -v cannot apply under AddressSanitizer";
     const fs::path seq = sample("seq", 1, "64x48");
-    const uint64_t huge = 16384ull * 16384;
-    const Bytes header = header_claiming(seq / "sample_00000.dpx", 16384, 16384);
+    const uint64_t huge = 8192ull * 8192;
+    const Bytes header = header_claiming(seq / "sample_00000.dpx", 8192, 8192);
     for (int k = 1; k <= 6; ++k) {
         const fs::path p = seq / ("sample_0000" + std::to_string(k) + ".dpx");
         write_bytes(p, header);
         fs::resize_file(p, 2048 + 4 * huge);  // a hole: zeros the file system need not store
     }
-    const uint64_t limit = uint64_t(1400) << 20;
+    const uint64_t limit = uint64_t(350) << 20;
     const std::vector<std::string> args{"convert", seq.string(), "-q", "-o", "-"};
     std::vector<std::string> four = args, one = args;
     four.insert(four.end(), {"-j", "4"});
