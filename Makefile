@@ -1,10 +1,11 @@
 # make test: install what is missing, build, run every test, then the
-# library's tests with the plain kernels only, then build and run them all
-# again under AddressSanitizer + UndefinedBehaviorSanitizer, the threads test
-# under ThreadSanitizer, and finally cross-build the Windows DLLs and run
-# their checks under Wine. Each configuration is a preset in
-# CMakePresets.json; the *_BUILD variables move its build folder, and
-# WERROR=ON (what CI passes) makes every compiler warning an error.
+# library's tests with the plain kernels only, then every test built by
+# clang, then build and run them all again under AddressSanitizer +
+# UndefinedBehaviorSanitizer, the threads test under ThreadSanitizer, and
+# finally cross-build the Windows DLLs and run their checks under Wine. Each
+# configuration is a preset in CMakePresets.json; the *_BUILD variables move
+# its build folder, and WERROR=ON (what CI passes) makes every compiler
+# warning an error.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -12,11 +13,12 @@ TSAN_BUILD ?= build-tsan
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
 PLAIN_BUILD ?= build-plain
+CLANG_BUILD ?= build-clang
 WERROR ?= OFF
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
-.PHONY: all bootstrap build test test-release test-plain test-sanitize test-tsan demo bench bench-windows fuzz \
+.PHONY: all bootstrap build test test-release test-plain test-clang test-sanitize test-tsan demo bench bench-windows fuzz \
         clean windows test-windows test-windows-if-possible test-cluster test-cluster-if-possible
 
 all: build
@@ -37,6 +39,15 @@ test-plain: bootstrap
 	cmake --preset plain -B $(PLAIN_BUILD) -DDPX2RAW_WERROR=$(WERROR) -DDPX2RAW_BUILD_CLI=OFF
 	cmake --build $(PLAIN_BUILD) -j $(JOBS)
 	ctest --test-dir $(PLAIN_BUILD) --output-on-failure -j $(JOBS)
+
+# The same sources through clang, whose warnings differ from GCC's; the
+# benchmarks are left out. Clang 14 leaves the printf family unfortified
+# (it lacks __builtin_va_arg_pack), so the hardening of the shipped binaries
+# is held by the GCC build alone.
+test-clang: bootstrap
+	cmake --preset clang -B $(CLANG_BUILD) -DDPX2RAW_WERROR=$(WERROR)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	ctest --test-dir $(CLANG_BUILD) --output-on-failure -j $(JOBS) -E '^shipped_binaries_are_hardened$$'
 
 test-sanitize: bootstrap
 	cmake --preset asan -B $(ASAN_BUILD) -DDPX2RAW_WERROR=$(WERROR)
@@ -96,7 +107,7 @@ test-cluster-if-possible:
 	@if why=$$(sh tests/cluster/preflight.sh); then $(MAKE) test-cluster; else \
 	  echo "make test: cluster checks skipped: $$why"; fi
 
-test: test-release test-plain test-sanitize test-tsan test-windows-if-possible test-cluster-if-possible
+test: test-release test-plain test-clang test-sanitize test-tsan test-windows-if-possible test-cluster-if-possible
 
 # A 48-frame 1920x1080 sample sequence, converted to I420 with the progress bar.
 demo: build
@@ -136,4 +147,4 @@ fuzz: bootstrap
 	done
 
 clean:
-	rm -rf $(BUILD) $(PLAIN_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(PLAIN_BUILD) $(CLANG_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)

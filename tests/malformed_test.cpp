@@ -47,8 +47,9 @@ Bytes rgb24_at(const Bytes& file, size_t at, size_t n, bool big_endian) {
     Bytes out;
     for (size_t i = 0; i < n; ++i) {
         const uint8_t* p = file.data() + at + 4 * i;
-        const uint32_t v = big_endian ? uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]
-                                      : uint32_t(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
+        const uint32_t v =
+            big_endian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                       : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
         out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 14), uint8_t(v >> 4)});
     }
     return out;
