@@ -1,12 +1,12 @@
 #include "input/sequence.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <system_error>
 
+#include "common/ascii_case.h"
 #include "common/paths.h"
 #include "input/folder_names.h"
 
@@ -189,10 +189,8 @@ Sequence numbered_run(const fs::path& dir, const NumberedName& p, std::optional<
 }
 
 bool has_dpx_extension(const std::string& name) {
-    if (name.size() < 4) return false;
-    std::string ext = name.substr(name.size() - 4);
-    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".dpx";
+    return name.size() >= 4 &&
+           iequals_ascii(std::string_view(name).substr(name.size() - 4), ".dpx");
 }
 
 Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
@@ -212,10 +210,7 @@ Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
     // taken with the gap check turned off.
     // Letter case does not split a run (names copied through a case-blind
     // volume keep their number either way).
-    const auto folded = [](std::string t) {
-        for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return t;
-    };
+    const auto folded = [](const std::string& t) { return ascii_lower(t); };
     std::vector<std::optional<NumberedName>> pieces;
     std::map<std::pair<std::string, std::string>, size_t> shapes;
     for (const std::string& n : names) {
@@ -327,8 +322,8 @@ bool natural_less(const std::string& a, const std::string& b) {
             j = je;
         } else {
             // Letter case does not order frames; it only breaks exact ties.
-            const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-            const int cb = std::tolower(static_cast<unsigned char>(b[j]));
+            const auto ca = static_cast<unsigned char>(ascii_lower(a[i]));
+            const auto cb = static_cast<unsigned char>(ascii_lower(b[j]));
             if (ca != cb) return ca < cb;
             ++i;
             ++j;

@@ -1,9 +1,9 @@
 #include "plan/convert_plan.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
+#include "common/ascii_case.h"
 #include "common/file_id.h"
 #include "common/output_format.h"
 #include "input/dpx_header.h"
@@ -41,10 +41,7 @@ std::string check_options(const ConvertOptions& o, const ConvertPlan& p, bool st
 
 // "clip.y4m" or "CLIP.Y4M": the name asks for a Y4M stream.
 bool is_y4m_name(const std::string& name) {
-    if (name.size() <= 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".y4m";
+    return name.size() > 4 && iequals_ascii(std::string_view(name).substr(name.size() - 4), ".y4m");
 }
 
 // Each worker's frame goes to its private output: the suffix is the tool's

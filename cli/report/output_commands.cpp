@@ -1,8 +1,8 @@
 #include "report/output_commands.h"
 
-#include <cctype>
 #include <string_view>
 
+#include "common/ascii_case.h"
 #include "common/shell_quote.h"
 #include "input/video_fields.h"
 
@@ -38,12 +38,7 @@ bool is_separator(char c) {
 #endif
 }
 
-bool is_mkv(std::string_view extension) {
-    if (extension.size() != 4) return false;
-    for (size_t i = 0; i < 4; ++i)
-        if (std::tolower(static_cast<unsigned char>(extension[i])) != ".mkv"[i]) return false;
-    return true;
-}
+bool is_mkv(std::string_view extension) { return iequals_ascii(extension, ".mkv"); }
 
 }  // namespace
 
