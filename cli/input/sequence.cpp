@@ -193,85 +193,121 @@ bool has_dpx_extension(const std::string& name) {
            iequals_ascii(std::string_view(name).substr(name.size() - 4), ".dpx");
 }
 
-Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
-    Sequence s;
-    const char sep = typed_separator(dir.u8string());
-    std::vector<std::string> names = regular_files(dir, sep, has_dpx_extension, s.error);
-    if (!s.error.empty()) return s;
+// The folder's .dpx files but dot files, in natural order, or the error.
+std::vector<std::string> dpx_names(const fs::path& dir, char sep, std::string& error) {
+    std::vector<std::string> names = regular_files(dir, sep, has_dpx_extension, error);
+    if (!error.empty()) return names;
     std::erase_if(names, [](const std::string& n) { return !has_dpx_extension(n); });
-    if (names.empty()) {
-        s.error = "no .dpx files in " + dir.u8string();
-        return s;
-    }
-    std::sort(names.begin(), names.end(), natural_less);
+    if (names.empty())
+        error = "no .dpx files in " + dir.u8string();
+    else
+        std::sort(names.begin(), names.end(), natural_less);
+    return names;
+}
 
-    // A folder holds one numbered run: the prefix and suffix most names share
-    // around their last number. Anything else is refused, never silently
-    // taken with the gap check turned off.
-    // Letter case does not split a run (names copied through a case-blind
-    // volume keep their number either way).
-    const auto folded = [](const std::string& t) { return ascii_lower(t); };
-    std::vector<std::optional<NumberedName>> pieces;
-    std::map<std::pair<std::string, std::string>, size_t> shapes;
-    for (const std::string& n : names) {
-        pieces.push_back(split_last_number(n));
-        if (pieces.back()) ++shapes[{folded(pieces.back()->prefix), folded(pieces.back()->suffix)}];
-    }
-    if (shapes.empty()) {
-        s.error = "no numbered frames in " + dir.u8string() + ": give the files one by one";
-        return s;
-    }
-    const auto run =
-        std::max_element(shapes.begin(), shapes.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
+// The prefix and suffix a name has around its last number. Letter case does
+// not split a run (names copied through a case-blind volume keep their
+// number either way).
+using RunShape = std::pair<std::string, std::string>;
+
+RunShape shape_of(const NumberedName& piece) {
+    return {ascii_lower(piece.prefix), ascii_lower(piece.suffix)};
+}
+
+// A folder holds one numbered run: the shape most names share. Anything
+// else is refused, never silently taken with the gap check turned off.
+std::optional<RunShape> main_shape(const std::vector<std::optional<NumberedName>>& pieces) {
+    std::map<RunShape, size_t> shapes;
+    for (const auto& piece : pieces)
+        if (piece) ++shapes[shape_of(*piece)];
+    if (shapes.empty()) return std::nullopt;
+    return std::max_element(shapes.begin(), shapes.end(),
+                            [](const auto& a, const auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// The folder's run as its first file spells it (messages spell it so, not
+// folded), at the narrowest width among its names, and the names outside it.
+struct FolderRun {
+    NumberedName pattern;
     std::vector<std::string> odd;
-    // Messages spell the run as its first file does, not folded.
-    std::optional<NumberedName> common;
+};
+
+FolderRun gather_run(const std::vector<std::string>& names,
+                     const std::vector<std::optional<NumberedName>>& pieces,
+                     const RunShape& shape) {
+    FolderRun run;
+    bool found = false;
     int narrowest = 99;
     for (size_t i = 0; i < names.size(); ++i) {
-        if (!pieces[i] || folded(pieces[i]->prefix) != run.first ||
-            folded(pieces[i]->suffix) != run.second) {
-            odd.push_back(names[i]);
+        if (!pieces[i] || shape_of(*pieces[i]) != shape) {
+            run.odd.push_back(names[i]);
             continue;
         }
         narrowest = std::min(narrowest, pieces[i]->width);
-        if (!common) common = NumberedName{pieces[i]->prefix, pieces[i]->suffix, 0, 0};
+        if (!found) run.pattern = NumberedName{pieces[i]->prefix, pieces[i]->suffix, 0, 0};
+        found = true;
     }
-    if (!odd.empty()) {
-        std::string list;
-        for (size_t i = 0; i < odd.size() && i < 5; ++i) list += (i ? ", " : "") + odd[i];
-        if (odd.size() > 5) list += " and " + std::to_string(odd.size() - 5) + " more";
-        s.error =
-            dir.u8string() + " holds files outside its numbered run " + common->prefix + "#" +
-            common->suffix + ": " + list + "; move them, or give a pattern such as " +
-            in_folder(dir, common->prefix + "%0" + std::to_string(narrowest) + "d" + common->suffix,
-                      sep)
-                .u8string();
-        return s;
-    }
-    // One numbering: the names must be the narrowest width's zero-padding of
-    // their numbers (f_008, f_010, f_1000 are; f_1 beside f_01 is not).
-    common->width = narrowest;
+    run.pattern.width = narrowest;
+    return run;
+}
+
+// The names outside the run, five of them listed, and the pattern that
+// takes the run alone.
+std::string outside_error(const fs::path& dir, char sep, const FolderRun& run) {
+    std::string list;
+    for (size_t i = 0; i < run.odd.size() && i < 5; ++i) list += (i ? ", " : "") + run.odd[i];
+    if (run.odd.size() > 5) list += " and " + std::to_string(run.odd.size() - 5) + " more";
+    const NumberedName& p = run.pattern;
+    return dir.u8string() + " holds files outside its numbered run " + p.prefix + "#" + p.suffix +
+           ": " + list + "; move them, or give a pattern such as " +
+           in_folder(dir, p.prefix + "%0" + std::to_string(p.width) + "d" + p.suffix, sep)
+               .u8string();
+}
+
+// One numbering: the names must be the run's zero-padding of their numbers
+// (f_008, f_010, f_1000 are; f_1 beside f_01 is not), each number once.
+// Gives the numbers, rising, or the error.
+std::string number_names(const fs::path& dir, const std::vector<std::string>& names,
+                         const std::vector<std::optional<NumberedName>>& pieces,
+                         const NumberedName& run, std::vector<int64_t>& numbers) {
     std::map<int64_t, std::string> by_number;
     for (size_t i = 0; i < names.size(); ++i) {
         const int64_t n = pieces[i]->number;
-        if (const auto seen = by_number.find(n); seen != by_number.end()) {
-            s.error = "frame " + std::to_string(n) + " is there twice in " + dir.u8string() + ": " +
-                      seen->second + " and " + names[i];
-            return s;
-        }
+        if (const auto seen = by_number.find(n); seen != by_number.end())
+            return "frame " + std::to_string(n) + " is there twice in " + dir.u8string() + ": " +
+                   seen->second + " and " + names[i];
         by_number[n] = names[i];
-        if (folded(common->name(n)) != folded(names[i])) {
-            s.error = dir.u8string() + " mixes zero-padding (" + names[i] + " beside " +
-                      by_number.begin()->second + "): give a pattern or the files one by one";
-            return s;
-        }
+        if (ascii_lower(run.name(n)) != ascii_lower(names[i]))
+            return dir.u8string() + " mixes zero-padding (" + names[i] + " beside " +
+                   by_number.begin()->second + "): give a pattern or the files one by one";
     }
-    for (const std::string& n : names) s.frames.push_back(in_folder(dir, n, sep));
-    std::vector<int64_t> numbers;
     for (const auto& [n, name] : by_number) numbers.push_back(n);
-    if (!gaps.accept) s.error = gap_error(dir, sep, *common, numbers, gaps.range);
+    return {};
+}
+
+Sequence directory_run(const fs::path& dir, const GapCheck& gaps) {
+    Sequence s;
+    const char sep = typed_separator(dir.u8string());
+    const std::vector<std::string> names = dpx_names(dir, sep, s.error);
+    if (!s.error.empty()) return s;
+    std::vector<std::optional<NumberedName>> pieces;
+    for (const std::string& n : names) pieces.push_back(split_last_number(n));
+    const auto shape = main_shape(pieces);
+    if (!shape) {
+        s.error = "no numbered frames in " + dir.u8string() + ": give the files one by one";
+        return s;
+    }
+    const FolderRun run = gather_run(names, pieces, *shape);
+    if (!run.odd.empty()) {
+        s.error = outside_error(dir, sep, run);
+        return s;
+    }
+    std::vector<int64_t> numbers;
+    s.error = number_names(dir, names, pieces, run.pattern, numbers);
+    if (!s.error.empty()) return s;
+    for (const std::string& n : names) s.frames.push_back(in_folder(dir, n, sep));
+    if (!gaps.accept) s.error = gap_error(dir, sep, run.pattern, numbers, gaps.range);
     return s;
 }
 
