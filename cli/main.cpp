@@ -26,6 +26,7 @@
 #include "dpx2raw.h"
 #include "input/frame_rate.h"
 #include "input/wildcards.h"
+#include "plan/frame_options.h"
 
 namespace {
 
@@ -115,13 +116,61 @@ const auto name_check = CLI::Validator(
     },
     "");
 
-// What convert and plan both read from their texts once CLI11 has checked
-// them: the size, the first number of a pattern, the range, whether --fps
-// was given, and on Windows the inputs' wildcards.
+// The help of the options convert and plan share, each in the command's
+// own words.
+struct FrameHelp {
+    const char* frames;
+    const char* size;
+    const char* align16;
+    const char* crop;
+    const char* y4m;
+    const char* fps;
+    const char* accept_gaps;
+    const char* any_dpx;
+};
+
+// The options convert and plan share, declared here once: each command
+// lists them in its own order among its own. Then what both read from
+// their texts once CLI11 has checked them: the size, the first number of a
+// pattern, the range, whether --fps was given, and on Windows the inputs'
+// wildcards.
 struct SelectionTexts {
     std::string size_text, range_text, start_text;
     CLI::App* app = nullptr;
     CLI::Option* start = nullptr;
+
+    void add_frames(const FrameHelp& help) {
+        app->add_option("--frames", range_text, help.frames)->check(range_check);
+    }
+
+    // The size and layout of every frame.
+    void add_shape(dpxcli::FrameOptions& o, const FrameHelp& help) {
+        app->add_option("-s,--size", size_text, help.size)->check(size_check);
+        app->add_flag("--align16", o.align16, help.align16);
+        app->add_flag("--crop", o.crop, help.crop);
+        app->add_option("-f,--format", o.format, "yuv444, yuv420 (I420) or rgb24")
+            ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
+            ->default_str("yuv420");
+    }
+
+    // A Y4M stream and its rate.
+    void add_stream(dpxcli::FrameOptions& o, const FrameHelp& help) {
+        app->add_flag("--y4m", o.y4m, help.y4m);
+        app->add_option("--fps", o.fps, help.fps)->check(fps_check);
+    }
+
+    void add_start() {
+        start = app->add_option("--start", start_text, "first frame number of a pattern")
+                    ->check(start_check);
+    }
+
+    void add_accept_gaps(dpxcli::FrameOptions& o, const FrameHelp& help) {
+        app->add_flag("--accept-gaps", o.sequence.accept_gaps, help.accept_gaps);
+    }
+
+    void add_any_dpx(dpxcli::FrameOptions& o, const FrameHelp& help) {
+        app->add_flag("--any-dpx", o.any_dpx, help.any_dpx);
+    }
 
     template <class Options>
     void read_selection(Options& o) const {
@@ -141,6 +190,20 @@ struct SelectionTexts {
 // the run takes them.
 struct ConvertCommand : SelectionTexts {
     dpxcli::ConvertOptions o;
+    static constexpr FrameHelp help{
+        .frames = "only the frames numbered FIRST-LAST (both included), e.g. 1001-2000",
+        .size = "scale (or with --crop, cut) every frame to WxH",
+        .align16 = "round the frame size down to multiples of 16",
+        .crop = "with -s: cut the centred window instead of scaling",
+        .y4m = "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)",
+        .fps =
+            "the frame rate of the Y4M header and the summary: 24, 25, 30000/1001 ... "
+            "(default: the first frame's header rate, else 24)",
+        .accept_gaps = "skip missing numbers in a sequence instead of refusing it",
+        .any_dpx =
+            "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed "
+            "method B ...), read as if they were, as the library does",
+    };
 
     void add_to(CLI::App& parent) {
         app = parent.add_subcommand("convert", "convert DPX frames into one raw video file");
@@ -162,16 +225,8 @@ struct ConvertCommand : SelectionTexts {
                         "frames converted at once (default: as many as keep the writer busy, at "
                         "most one per core); the output is the same for every number")
             ->check(CLI::Range(1, 256));
-        app->add_option("--frames", range_text,
-                        "only the frames numbered FIRST-LAST (both included), e.g. 1001-2000")
-            ->check(range_check);
-        app->add_option("-s,--size", size_text, "scale (or with --crop, cut) every frame to WxH")
-            ->check(size_check);
-        app->add_flag("--align16", o.align16, "round the frame size down to multiples of 16");
-        app->add_flag("--crop", o.crop, "with -s: cut the centred window instead of scaling");
-        app->add_option("-f,--format", o.format, "yuv444, yuv420 (I420) or rgb24")
-            ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
-            ->default_str("yuv420");
+        add_frames(help);
+        add_shape(o, help);
         app->add_flag("--size-suffix", o.size_suffix,
                       "insert _<W>X<H> into OUTPUT before its last four characters "
                       "(out.yuv -> out_1920X1080.yuv); that name is the one checked for existence");
@@ -179,28 +234,20 @@ struct ConvertCommand : SelectionTexts {
             app->add_flag("-y,--overwrite", o.overwrite, "replace an existing OUTPUT");
         app->add_flag("--append", o.append, "add the frames to an existing OUTPUT")
             ->excludes(overwrite);
-        start = app->add_option("--start", start_text, "first frame number of a pattern")
-                    ->check(start_check);
+        add_start();
     }
 
     // How the frames are wrapped, resumed and reported.
     void add_streams_and_reports() {
-        app->add_flag("--y4m", o.y4m, "write a YUV4MPEG2 stream (also when OUTPUT ends in .y4m)");
-        app->add_option("--fps", o.fps,
-                        "the frame rate of the Y4M header and the summary: 24, 25, 30000/1001 "
-                        "... (default: the first frame's header rate, else 24)")
-            ->check(fps_check);
-        app->add_flag("--any-dpx", o.any_dpx,
-                      "convert frames that are not 10-bit RGB filled too (16-bit, RGBA, packed "
-                      "method B ...), read as if they were, as the library does");
+        add_stream(o, help);
+        add_any_dpx(o, help);
         app->add_flag("--resume", o.resume,
                       "continue an existing OUTPUT: keep its whole frames, cut a partial one, and "
                       "convert the frames after them");
         app->add_option("--framemd5", o.framemd5,
                         "also write FILE: each frame's MD5, as ffmpeg's framemd5 lists the output")
             ->check(name_check);
-        app->add_flag("--accept-gaps", o.sequence.accept_gaps,
-                      "skip missing numbers in a sequence instead of refusing it");
+        add_accept_gaps(o, help);
         app->add_flag("-q,--quiet", o.quiet, "no progress bar, no summary");
         app->add_flag("--json", o.json, "print the summary as one JSON object on stdout");
     }
@@ -215,33 +262,32 @@ struct ConvertCommand : SelectionTexts {
 // options convert takes, so their bytes are what convert writes.
 struct PlanCommand : SelectionTexts {
     dpxcli::PlanOptions o;
+    static constexpr FrameHelp help{
+        .frames = "only the frames numbered FIRST-LAST",
+        .size = "the size convert is given, WxH",
+        .align16 = "as convert: sizes rounded down to multiples of 16",
+        .crop = "as convert: with -s, the centred window",
+        .y4m = "count a YUV4MPEG2 stream: its header and FRAME marks",
+        .fps =
+            "the Y4M frame rate, as convert takes it (default: the first frame's header "
+            "rate, else 24)",
+        .accept_gaps = "skip missing numbers; a chunk holds N frames that exist",
+        .any_dpx = "as convert: take frames that are not 10-bit RGB",
+    };
 
     void add_to(CLI::App& parent) {
         app = parent.add_subcommand("plan",
                                     "print the frame ranges of a selection in chunks of N "
                                     "frames, one FIRST-LAST line each, for convert --frames");
         app->add_option("INPUT", o.inputs, "the inputs, as convert takes them")->required();
-        app->add_option("--frames", range_text, "only the frames numbered FIRST-LAST")
-            ->check(range_check);
+        add_frames(help);
         app->add_option("--chunk", o.chunk, "frames a chunk, the last one short (default: all)")
             ->check(CLI::Range(uint64_t(1), uint64_t(UINT64_MAX)));
-        app->add_option("-s,--size", size_text, "the size convert is given, WxH")
-            ->check(size_check);
-        app->add_flag("--align16", o.align16, "as convert: sizes rounded down to multiples of 16");
-        app->add_flag("--crop", o.crop, "as convert: with -s, the centred window");
-        app->add_option("-f,--format", o.format, "yuv444, yuv420 (I420) or rgb24")
-            ->check(CLI::IsMember({"yuv444", "yuv420", "rgb24"}))
-            ->default_str("yuv420");
-        app->add_flag("--y4m", o.y4m, "count a YUV4MPEG2 stream: its header and FRAME marks");
-        app->add_option("--fps", o.fps,
-                        "the Y4M frame rate, as convert takes it (default: the first frame's "
-                        "header rate, else 24)")
-            ->check(fps_check);
-        start = app->add_option("--start", start_text, "first frame number of a pattern")
-                    ->check(start_check);
-        app->add_flag("--accept-gaps", o.sequence.accept_gaps,
-                      "skip missing numbers; a chunk holds N frames that exist");
-        app->add_flag("--any-dpx", o.any_dpx, "as convert: take frames that are not 10-bit RGB");
+        add_shape(o, help);
+        add_stream(o, help);
+        add_start();
+        add_accept_gaps(o, help);
+        add_any_dpx(o, help);
         app->add_flag("--json", o.json, "one JSON object with each chunk's expected bytes");
         app->footer(
             "Exit codes:\n  0  the chunks are printed\n"

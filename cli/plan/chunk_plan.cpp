@@ -49,16 +49,6 @@ std::string rising_numbers(const std::vector<fs::path>& frames, std::vector<int6
     return {};
 }
 
-// The size and layout options as convert hands them to the library.
-ConvertRequest request_of(const PlanOptions& o, int32_t format) {
-    ConvertRequest r;
-    r.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
-    r.width = o.width;
-    r.height = o.height;
-    r.format = format;
-    return r;
-}
-
 // The one size every frame is written in, by the library's rule. A chunk's
 // bytes would be a guess if the frames gave several sizes, so they are
 // refused (exit 2), as is a first frame convert refuses; a header that

@@ -11,24 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "input/sequence.h"
+#include "plan/frame_options.h"
 
 namespace dpxcli {
 
-// What `dpx2raw plan` is asked, as its command line says it.
-struct PlanOptions {
-    std::vector<std::string> inputs;
-    std::optional<FrameRange> range;
-    SequenceOptions sequence;
-    int32_t width = 0;  // 0 x 0: keep the source size
-    int32_t height = 0;
-    bool align16 = false;
-    bool crop = false;
-    std::string format = "yuv420";
-    bool y4m = false;
-    std::string fps;         // --fps, as convert takes it
-    bool fps_given = false;  // else the first frame's header rate, as convert takes it
-    bool any_dpx = false;
+// What `dpx2raw plan` is asked, as its command line says it: the frames,
+// their size and layout as convert takes them, and the chunks.
+struct PlanOptions : FrameOptions {
     uint64_t chunk = 0;  // frames a chunk; 0: one chunk of everything
     bool json = false;
 };

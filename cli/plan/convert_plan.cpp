@@ -44,18 +44,6 @@ bool is_y4m_name(const std::string& name) {
     return name.size() > 4 && iequals_ascii(std::string_view(name).substr(name.size() - 4), ".y4m");
 }
 
-// Each worker's frame goes to its private output: the suffix is the tool's
-// business, worked out in the names.
-ConvertRequest request_of(const ConvertOptions& o, int32_t format) {
-    ConvertRequest request;
-    request.flags = (o.align16 ? flag_align16 : 0) | (o.crop ? flag_centre_crop : 0);
-    request.width = o.width;
-    request.height = o.height;
-    request.format = format;
-    request.check_layout = !o.any_dpx;
-    return request;
-}
-
 // The output's name, then each name the run writes, opened and checked.
 std::string guard_outputs(ConvertPlan& p, const ConvertOptions& o) {
     if (o.output.empty())
