@@ -248,7 +248,10 @@ struct ConvertCommand : SelectionTexts {
                         "also write FILE: each frame's MD5, as ffmpeg's framemd5 lists the output")
             ->check(name_check);
         add_accept_gaps(o, help);
-        app->add_flag("-q,--quiet", o.quiet, "no progress bar, no summary");
+        app->add_flag("-q,--quiet", o.quiet,
+                      "no progress bar, no text summary, no notes on how the frames are found, "
+                      "routed or resumed, no warnings of options that change nothing; errors, "
+                      "--json and the warnings about what the output holds stay");
         app->add_flag("--json", o.json, "print the summary as one JSON object on stdout");
     }
 

@@ -341,6 +341,47 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
     EXPECT_EQ(fs::file_size(out), direct(frames_of(seq, {0, 1})).bytes.size());
 }
 
+// -q leaves out the progress bar, the text summary, the notes on how the
+// frames are found, routed or resumed and the warnings of options that
+// change nothing, and its help says so; errors and --json stay.
+TEST_F(Cli, QuietSilencesWhatItsHelpSaysAndNothingElse) {
+    const fs::path seq = sample("seq", 3, "16x8");
+    const std::string one = q(seq / frame_name(1));  // stands for its run: a note
+    const struct Case {
+        const char* what;
+        std::string args;
+        int code;
+        std::vector<std::string> out, err;  // what each holds; nothing at all when empty
+    } cases[] = {
+        {"a note, a warning and the summary",
+         "--crop",
+         0,
+         {"ffplay"},
+         {"stands for its run", "warning: --crop"}},
+        {"all three, quiet", "--crop -q", 0, {}, {}},
+        {"the JSON summary stays", "--crop -q --json", 0, {"\"frames\":2"}, {}},
+        {"an error stays", "-q -s 16x8x", 2, {}, {"--size"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome r = run("convert " + one + " " + c.args + " -y -o " + q(dir / "o.raw"));
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(r.out.empty(), c.out.empty()) << r.out;
+        EXPECT_EQ(r.err.empty(), c.err.empty()) << r.err;
+        for (const std::string& text : c.out)
+            EXPECT_NE(r.out.find(text), std::string::npos) << r.out;
+        for (const std::string& text : c.err)
+            EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
+    }
+    const Outcome help = run("convert --help");
+    EXPECT_NE(help.out.find("-q,--quiet                  no progress bar, no text summary, no "
+                            "notes on how the frames are found, routed or resumed, no warnings "
+                            "of options that change nothing; errors, --json and the warnings "
+                            "about what the output holds stay\n"),
+              std::string::npos)
+        << help.out;
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwoAndWriteNothing) {
     const fs::path seq = sample("seq", 2, "64x36");
     const fs::path out = dir / "out.yuv";
