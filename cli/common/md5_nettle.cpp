@@ -1,5 +1,4 @@
 // MD5 through nettle, on every system but Windows.
-#if !defined(_WIN32)
 
 #include <nettle/md5.h>
 
@@ -32,5 +31,3 @@ Md5Digest Md5::finish() {
 }
 
 }  // namespace dpxcli
-
-#endif

@@ -1,5 +1,4 @@
 // MD5 through BCrypt, on Windows.
-#if defined(_WIN32)
 
 #include <windows.h>
 
@@ -63,5 +62,3 @@ Md5Digest Md5::finish() {
 }
 
 }  // namespace dpxcli
-
-#endif

@@ -11,25 +11,27 @@
 
 namespace dpxcli {
 
-// fopen for a path of any characters.
-inline std::FILE* open_path(const std::filesystem::path& p, const char* mode) {
+// What differs by system: fopen for a path of any characters; whether `c`
+// separates folders in a path ('/', and on Windows '\\' too); the name that
+// takes any write and keeps nothing; the variable that names the temporary
+// folder, as a message tells the user to set it.
 #if defined(_WIN32)
+inline std::FILE* open_path(const std::filesystem::path& p, const char* mode) {
     wchar_t wide[8] = {};
     for (int i = 0; mode[i] && i < 7; ++i) wide[i] = wchar_t(mode[i]);
     return _wfopen(p.c_str(), wide);
+}
+inline bool is_separator(char c) { return c == '/' || c == '\\'; }
+inline constexpr const char* null_device = "NUL";
+inline constexpr const char* temporary_folder_variable = "TEMP";
 #else
+inline std::FILE* open_path(const std::filesystem::path& p, const char* mode) {
     return std::fopen(p.c_str(), mode);
-#endif
 }
-
-// Whether `c` separates folders in a path: '/', and on Windows '\\' too.
-inline bool is_separator(char c) {
-#if defined(_WIN32)
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
+inline bool is_separator(char c) { return c == '/'; }
+inline constexpr const char* null_device = "/dev/null";
+inline constexpr const char* temporary_folder_variable = "TMPDIR";
 #endif
-}
 
 // The separator a path was typed with: its last one, or the system's own
 // where it has none.

@@ -1,10 +1,12 @@
 #include "plan/planned_outputs.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_set>
 
 #include "common/file_id.h"
 #include "common/output_format.h"
+#include "common/paths.h"
 #include "plan/output_names.h"
 
 namespace dpxcli {
@@ -96,11 +98,7 @@ std::string open_planned_outputs(const std::vector<std::string>& names,
 std::string suffix_room_refusal(const ConvertOptions& o) {
     if (!o.size_suffix) return {};
     const std::string tail = o.output.substr(dpx2raw::size_suffix_position(o.output.size()));
-#if defined(_WIN32)
-    const bool crosses = tail.find_first_of("/\\") != std::string::npos;
-#else
-    const bool crosses = tail.find('/') != std::string::npos;
-#endif
+    const bool crosses = std::any_of(tail.begin(), tail.end(), is_separator);
     if (!crosses) return {};
     return "--size-suffix goes before the last four characters of the output name, which in " +
            o.output +

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "common/ascii_case.h"
+#include "common/paths.h"
 #include "common/shell_quote.h"
 #include "input/video_fields.h"
 
@@ -28,14 +29,6 @@ std::string input_of(const OutputTally& t, const OutputCommands& run, const std:
 // "file:" makes any name a file's. Empty when the shell has no word for it.
 std::string as_argument(const std::string& name, PrintedTo to) {
     return shell_word("file:" + name, to);
-}
-
-bool is_separator(char c) {
-#ifdef _WIN32
-    return c == '/' || c == '\\';
-#else
-    return c == '/';
-#endif
 }
 
 bool is_mkv(std::string_view extension) { return iequals_ascii(extension, ".mkv"); }

@@ -7,6 +7,7 @@
 
 #include "common/md5.h"
 #include "common/output_format.h"
+#include "common/paths.h"
 #include "common/stop_signals.h"
 #include "dpx2raw.h"
 #include "input/dpx_header.h"
@@ -23,11 +24,7 @@ namespace {
 
 // Where a conversion that must not write anything may point: the library
 // returns a frame's input statuses before it opens its output.
-#if defined(_WIN32)
-constexpr const char* discard = "NUL";
-#else
-constexpr const char* discard = "/dev/null";
-#endif
+constexpr const char* discard = null_device;
 
 // The call with no output to write: a header the tool cannot read gets the
 // library's own status for it.

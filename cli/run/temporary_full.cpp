@@ -1,18 +1,9 @@
 #include "run/temporary_full.h"
 
+#include "common/paths.h"
 #include "dpx2raw.h"
 
 namespace dpxcli {
-
-namespace {
-
-#if defined(_WIN32)
-constexpr const char* folder_variable = "TEMP";
-#else
-constexpr const char* folder_variable = "TMPDIR";
-#endif
-
-}  // namespace
 
 bool temporary_folder_full(const FrameResult& r, const PrivateOutput& out) {
     // The file is the run's own and open: where the library cannot open it
@@ -29,7 +20,7 @@ std::string temporary_full_sentence(const std::string& folder) {
     return "the temporary folder " + folder +
            " cannot take the frame (is its disk full?), and the output takes only whole "
            "frames from it; nothing of the frame went out: make room there, or set " +
-           folder_variable + " to a folder with room";
+           temporary_folder_variable + " to a folder with room";
 }
 
 std::string temporary_detour_note(const std::string& folder, const std::string& output) {
