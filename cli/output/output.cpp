@@ -1,28 +1,16 @@
 #include "output/output.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdint>
-#include <cstring>
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 #if defined(__linux__)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
-#include "common/stop_signals.h"
-#include "output/write_failure.h"
+#include "output/output_platform.h"
 
 namespace dpxcli {
 
@@ -83,9 +71,7 @@ void Output::reserve(uint64_t frame_bytes, uint64_t frames) {
 OutputOpen Output::open(const std::string& path, OutputMode mode, std::string& error) {
     if (path == "-") {
         file_.file = stdout;
-#if defined(_WIN32)
-        _setmode(_fileno(stdout), _O_BINARY);
-#endif
+        write_stdout_as_bytes();
     } else {
         const OutputOpen got = open_output_file(path, mode, file_, error);
         if (got != OutputOpen::opened) return got;
@@ -106,94 +92,8 @@ OutputOpen Output::ready(std::string& error) {
     return got;
 }
 
-int64_t Output::length() const {
-#if defined(_WIN32)
-    struct _stat64 st;
-    if (_fstat64(_fileno(file_.file), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return -1;
-    return int64_t(st.st_size);
-#else
-    struct stat st;
-    if (fstat(fileno(file_.file), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
-    return int64_t(st.st_size);
-#endif
-}
-
-Output::Wrote Output::write(const uint8_t* data, size_t n) {
-#if defined(_WIN32)
-    // Straight to the handle, piece by piece: a call that takes part of a
-    // piece (a disk filling up) is followed by one that fails, and the
-    // error that one leaves tells a full disk from a closed pipe, which
-    // the C runtime's errno does not.
-    const auto h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file_.file)));
-    LARGE_INTEGER zero{};
-    if (GetFileType(h) == FILE_TYPE_DISK && !SetFilePointerEx(h, zero, nullptr, FILE_END))
-        return Wrote::short_write;  // appending, as the stream was opened
-    while (n > 0) {
-        const DWORD piece = DWORD(std::min<size_t>(n, size_t(1) << 30));
-        DWORD k = 0;
-        if (!WriteFile(h, data, piece, &k, nullptr))
-            return reader_went_away(GetLastError()) ? Wrote::reader_gone : Wrote::short_write;
-        if (k == 0) return Wrote::short_write;
-        data += k;
-        n -= k;
-        bytes_out_ += k;
-    }
-    used_ = true;
-    return Wrote::whole;
-#else
-    // Straight to the descriptor, so that a signal's interruption is seen
-    // here, between the pieces of a write a pipe takes in part.
-    const int fd = fileno(file_.file);
-    while (n > 0) {
-        // A regular file takes the rest at once; a stalled pipe may never.
-        if (stop_signal() && !(finish_when_stopped_ && length() >= 0)) return Wrote::interrupted;
-        const ssize_t k = ::write(fd, data, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k < 0 && reader_went_away(unsigned(errno))) return Wrote::reader_gone;
-        if (k <= 0) return Wrote::short_write;
-        data += k;
-        n -= size_t(k);
-        bytes_out_ += uint64_t(k);
-    }
-    used_ = true;
-    return Wrote::whole;
-#endif
-}
-
-bool Output::cut_to(int64_t length) {
-    std::clearerr(file_.file);
-    used_ = used_ && length > 0;
-#if defined(_WIN32)
-    return _chsize_s(_fileno(file_.file), length) == 0 &&
-           _fseeki64(file_.file, length, SEEK_SET) == 0;
-#else
-    int cut;
-    while ((cut = ftruncate(fileno(file_.file), off_t(length))) != 0 && errno == EINTR) {
-    }
-    return cut == 0 && fseeko(file_.file, off_t(length), SEEK_SET) == 0;
-#endif
-}
-
 // The same test as any output's: on Windows NUL is a character device
 // too, and only a console is a terminal.
 bool stdout_is_terminal() { return is_terminal(stdout); }
-
-bool is_stdout_file(const std::string& path) {
-#if defined(_WIN32)
-    (void)path;
-    return false;
-#else
-    struct stat a, b;
-    return path != "-" && fstat(STDOUT_FILENO, &a) == 0 && stat(path.c_str(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-#endif
-}
-
-void ignore_write_signals() {
-#if !defined(_WIN32)
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
 
 }  // namespace dpxcli

@@ -2,19 +2,15 @@
 
 #include <system_error>
 
-#if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
-#endif
 
 namespace dpxcli {
 
 namespace fs = std::filesystem;
-
-#if defined(_WIN32)
 
 namespace {
 
@@ -80,22 +76,5 @@ std::vector<FolderEntry> list_folder(const fs::path& dir, std::string& error) {
         error = cannot_list(dir, code);
     return entries;
 }
-
-#else
-
-std::vector<FolderEntry> list_folder(const fs::path& dir, std::string& error) {
-    std::vector<FolderEntry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        // An entry whose kind cannot be told is listed as not regular.
-        std::error_code kind;
-        entries.push_back({it->path().filename().u8string(), it->is_regular_file(kind)});
-    }
-    if (ec) error = "cannot list " + dir.u8string() + ": " + ec.message();
-    return entries;
-}
-
-#endif
 
 }  // namespace dpxcli
