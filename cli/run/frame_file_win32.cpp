@@ -8,7 +8,6 @@
 
 #include "run/frame_file.h"
 
-#if defined(_WIN32)
 #include <windows.h>
 // windows.h first.
 #include <sddl.h>
@@ -101,5 +100,3 @@ int sweep_dead_frame_files(const fs::path& folder) {
 }
 
 }  // namespace dpxcli
-
-#endif

@@ -3,15 +3,21 @@
 
 #include "run/private_output.h"
 
-#if defined(_WIN32)
 #include <windows.h>
 
 #include <cstdint>
+#include <system_error>
 #include <vector>
 
 #include "run/frame_file.h"
+#include "run/private_output_platform.h"
 
 namespace dpxcli {
+
+std::filesystem::path temporary_folder() {
+    std::error_code ec;
+    return std::filesystem::temp_directory_path(ec);
+}
 
 namespace {
 
@@ -74,5 +80,3 @@ bool PrivateOutput::frame(const uint8_t*& data, uint64_t& size) {
 }
 
 }  // namespace dpxcli
-
-#endif

@@ -2,21 +2,7 @@
 
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace dpxcli {
-
-bool stderr_is_terminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(fileno(stderr)) != 0;
-#endif
-}
 
 ProgressBar::ProgressBar(long total, bool enabled)
     : total_(total), enabled_(enabled && total > 0) {}

@@ -167,7 +167,7 @@ int sweep_dead_frame_files(const fs::path& folder) {
     return removed;
 }
 
-#elif !defined(_WIN32)
+#else
 
 int sweep_dead_frame_files(const fs::path&) { return 0; }
 
