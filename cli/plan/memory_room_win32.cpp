@@ -22,6 +22,7 @@ std::optional<uint64_t> available_now() {
     if (!GlobalMemoryStatusEx(&status)) return std::nullopt;
     return std::min<uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
 }
+
 }  // namespace
 
 uint64_t reserve_for_workers() { return 0; }
