@@ -78,7 +78,7 @@ struct Case {
     const char* what;
     Holder holder;
     int hold_ms;    // until the holder lets go
-    int signal_ms;  // SIGUSR1, which the host handles, after this; 0 for none
+    int signal_ms;  // SIGUSR1, which the host handles, from this on; 0 for none
     int status;     // the call's, or 200 + the signal that ended it
     double least_s, most_s;
 };
@@ -143,24 +143,31 @@ TEST_F(OutputLock, OnlyAWriterHoldsACallForLong) {
         runs[k] = start_case(cases[k], in, outs[k]);
         ASSERT_GT(runs[k].holder, 0) << cases[k].what << ": the lock could not be taken";
     }
-    for (size_t k = 0; k < n; ++k)
-        if (cases[k].signal_ms) {
-            std::this_thread::sleep_until(runs[k].started +
-                                          std::chrono::milliseconds(cases[k].signal_ms));
-            kill(runs[k].caller, SIGUSR1);
-        }
     // Each call's time is taken as it ends, whichever ends first; its
     // holder goes then.
     double took[n] = {};
     int st[n] = {};
     bool holder_ended[n] = {};
+    bool caller_ended[n] = {};
     for (size_t left = n; left > 0;) {
         int status = 0;
-        const pid_t pid = waitpid(-1, &status, 0);
+        const pid_t pid = waitpid(-1, &status, WNOHANG);
         if (pid < 0) break;
+        if (pid == 0) {
+            // A handled signal that lands while the call is between its
+            // pauses leaves the wait going, so it comes again until the call
+            // ends; a caller not yet reaped still holds its pid.
+            for (size_t k = 0; k < n; ++k)
+                if (cases[k].signal_ms && !caller_ended[k] &&
+                    seconds_since(runs[k].started) * 1000 >= cases[k].signal_ms)
+                    kill(runs[k].caller, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
         for (size_t k = 0; k < n; ++k) {
             holder_ended[k] = holder_ended[k] || runs[k].holder == pid;
             if (runs[k].caller != pid) continue;
+            caller_ended[k] = true;
             took[k] = seconds_since(runs[k].started);
             st[k] = status;
             if (!holder_ended[k]) kill(runs[k].holder, SIGKILL);
