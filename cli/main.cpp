@@ -9,17 +9,12 @@
 #include <string>
 #include <vector>
 
-#if defined(_WIN32)
-#include <windows.h>
-
-#include <shellapi.h>
-#endif
-
 #include "commands/convert_cmd.h"
 #include "commands/info.h"
 #include "commands/plan_cmd.h"
 #include "commands/sample.h"
 #include "commands/verify.h"
+#include "common/arguments.h"
 #include "common/count_words.h"
 #include "common/paths.h"
 #include "common/shown_name.h"
@@ -180,9 +175,7 @@ struct SelectionTexts {
         if (*start) o.sequence.start = std::stoll(start_text);
         if (!range_text.empty()) o.range = parse_range(range_text);
         o.fps_given = app->get_option("--fps")->count() > 0;
-#if defined(_WIN32)
-        o.inputs = dpxcli::expand_wildcards(o.inputs);
-#endif
+        o.inputs = dpxcli::expand_unexpanded(std::move(o.inputs));
     }
 };
 
@@ -381,9 +374,7 @@ struct InfoCommand {
     }
 
     int run() {
-#if defined(_WIN32)
-        files = dpxcli::expand_wildcards(files);
-#endif
+        files = dpxcli::expand_unexpanded(std::move(files));
         return dpxcli::run_info(files, json);
     }
 };
@@ -455,32 +446,15 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(_WIN32)
-    // The arguments as the shell gave them, in UTF-16, handed on in UTF-8:
-    // the tool and the library work in UTF-8 whatever the code page, and
-    // names print as they are.
-    std::vector<std::string> utf8;
+    // The arguments in UTF-8 whatever the code page, and names print as
+    // they are.
+    std::vector<std::string> utf8 = dpxcli::utf8_arguments(argc, argv);
     std::vector<char*> args;
-    if (int n = 0; wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n)) {
-        for (int i = 0; i < n; ++i) {
-            const int bytes =
-                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-            std::string a(size_t(bytes > 0 ? bytes - 1 : 0), '\0');
-            if (bytes > 1)
-                WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), bytes, nullptr, nullptr);
-            utf8.push_back(std::move(a));
-        }
-        LocalFree(wide);
-        for (std::string& a : utf8) args.push_back(a.data());
-        args.push_back(nullptr);
-        argc = n;
-        argv = args.data();
-    }
-    SetConsoleOutputCP(CP_UTF8);
-#endif
+    for (std::string& a : utf8) args.push_back(a.data());
+    args.push_back(nullptr);
     // Nothing may escape: a crash would hide which frame was being worked on.
     try {
-        return run(argc, argv);
+        return run(int(utf8.size()), args.data());
     } catch (const std::exception& e) {
         std::cerr << "dpx2raw: " << dpxcli::shown_name(e.what()) << '\n';
     } catch (...) {

@@ -32,4 +32,8 @@ size_t last_component(std::string_view arg);
 // file is.
 std::vector<std::string> expand_wildcards(const std::vector<std::string>& args);
 
+// The input arguments as the run takes them: expanded by expand_wildcards
+// where the shell leaves that to the program (Windows), as given elsewhere.
+std::vector<std::string> expand_unexpanded(std::vector<std::string> args);
+
 }  // namespace dpxcli
