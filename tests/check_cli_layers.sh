@@ -3,8 +3,8 @@
 # the ones after it. A file in cli/LAYER/ includes only the tool's headers of
 # its own layer and of the layers before it, in this order (the one
 # docs/architecture.md gives); main.cpp, at the top, may include any. An
-# include is the tool's when it names a file under cli/; the library's
-# headers are not the tool's.
+# include is the tool's when the file it reaches is under cli/; the
+# library's headers are not the tool's.
 #   check_cli_layers.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -27,15 +27,20 @@ for f in $(find cli -mindepth 2 -type f \( -name '*.cpp' -o -name '*.h' \) | sor
     failures=$((failures + 1))
     continue
   fi
-  for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$f"); do
-    if [ -f "cli/$inc" ]; then
-      to=${inc%%/*}
-      [ "$to" = "$inc" ] && to=top
-    elif [ -f "$(dirname "$f")/$inc" ]; then
-      to=$own
+  # "..." and <...> alike, and a path through ".." as the compiler finds it:
+  # beside the file first, then from cli/.
+  for inc in $(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' "$f"); do
+    if [ -f "$(dirname "$f")/$inc" ]; then
+      found="$(dirname "$f")/$inc"
+    elif [ -f "cli/$inc" ]; then
+      found="cli/$inc"
     else
       continue  # the library's or the system's
     fi
+    rel=$(realpath -m --relative-to=cli "$found")
+    case "$rel" in ../*) continue ;; esac  # outside the tool
+    to=${rel%%/*}
+    [ "$to" = "$rel" ] && to=top
     to_rank=$(rank "$to")
     if [ -z "$to_rank" ] || [ "$to_rank" -gt "$own_rank" ]; then
       echo "FAIL: $f ($own) includes \"$inc\" ($to), which is not before it in: $layers"

@@ -137,6 +137,13 @@ case_row layers fail 'an include up from a header' 'printf "#include \"plan/jobs
   "cli/common/y4m.h (common) includes \"plan/jobs.h\" (plan)"
 case_row layers fail 'an include of the top' 'touch cli/main.h; printf "#include \"main.h\"\n" >>cli/plan/jobs.h' \
   "includes \"main.h\" (top)"
+case_row layers fail 'an include up through ..' 'printf "#include \"../plan/jobs.h\"\n" >>cli/common/y4m.cpp' \
+  "cli/common/y4m.cpp (common) includes \"../plan/jobs.h\" (plan)"
+case_row layers fail 'an include up through a layer and ..' \
+  'printf "#include \"common/../plan/jobs.h\"\n" >>cli/common/y4m.cpp' \
+  "includes \"common/../plan/jobs.h\" (plan)"
+case_row layers fail 'an include up in angle brackets' 'printf "#include <plan/jobs.h>\n" >>cli/common/y4m.cpp' \
+  "cli/common/y4m.cpp (common) includes \"plan/jobs.h\" (plan)"
 case_row layers pass 'an include beside itself' 'touch cli/plan/jobs_row.h; printf "#include \"jobs_row.h\"\n" >>cli/plan/jobs.h'
 case_row layers fail 'a file in no layer' 'mkdir cli/extra; touch cli/extra/x.cpp' \
   "cli/extra/x.cpp is in cli/extra/, which is no layer"
