@@ -48,12 +48,14 @@ check_file() {
 
 # Every regular file under DIR that can be a program or a library:
 # executable, or named like a shared library (object files and archives load
-# nothing), but none under the folders named after DIR.
+# nothing), but none under the folders named after DIR. Those are pruned,
+# not entered, so another test's scratch tree that comes and goes there while
+# this one runs cannot trip find.
 check_tree() {
   dir="$1"; shift
   # The folders to skip become find's arguments, in place of themselves.
-  for s in "$@"; do set -- "$@" ! -path "$s/*"; shift; done
-  find "$dir" -type f \( -perm -u+x -o -name '*.so' -o -name '*.so.*' \) "$@" >"$work/files"
+  for s in "$@"; do set -- "$@" -path "$s" -prune -o; shift; done
+  find "$dir" "$@" -type f \( -perm -u+x -o -name '*.so' -o -name '*.so.*' \) -print >"$work/files"
   while IFS= read -r f; do
     is_elf "$f" && check_file "$f"
   done <"$work/files"
@@ -78,7 +80,8 @@ is_elf "$tool" || { echo "FAIL: $tool is not an ELF program"; exit 1; }
 case "$tool" in "$build"/*) ;; *) echo "FAIL: $tool is not inside $build"; exit 1 ;; esac
 
 check_tree "$build" "$build/tests/install-check" "$build/tests/subproject-check" \
-  "$build/tests/runpath-cases" "$work"
+  "$build/tests/runpath-cases" "$build/tests/hardening-cases" "$build/tests/maps-cases" \
+  "$build/tests/status-table-cases" "$build/tests/bootstrap-check" "$work"
 echo "build tree: $checked ELF files read"
 
 prefix="$work/prefix"
