@@ -244,7 +244,8 @@ struct ConvertCommand : SelectionTexts {
         app->add_flag("-q,--quiet", o.quiet,
                       "no progress bar, no text summary, no notes on how the frames are found, "
                       "routed or resumed, no warnings of options that change nothing; errors, "
-                      "--json and the warnings about what the output holds stay");
+                      "--json, the warnings about what the output holds and the note of a "
+                      "partial frame --resume cuts from it stay");
         app->add_flag("--json", o.json, "print the summary as one JSON object on stdout");
     }
 

@@ -343,7 +343,8 @@ TEST_F(Cli, TheTextSummaryGivesAViewCommandAShellReadsBack) {
 
 // -q leaves out the progress bar, the text summary, the notes on how the
 // frames are found, routed or resumed and the warnings of options that
-// change nothing, and its help says so; errors and --json stay.
+// change nothing, and its help says so; errors, --json and the note of a
+// partial frame --resume cuts from the output stay.
 TEST_F(Cli, QuietSilencesWhatItsHelpSaysAndNothingElse) {
     const fs::path seq = sample("seq", 3, "16x8");
     const std::string one = q(seq / frame_name(1));  // stands for its run: a note
@@ -373,11 +374,22 @@ TEST_F(Cli, QuietSilencesWhatItsHelpSaysAndNothingElse) {
         for (const std::string& text : c.err)
             EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
     }
+    // --resume on a cut frame: the cut is said, the frames it found are not.
+    const fs::path cut = dir / "cut.raw";
+    ASSERT_EQ(run("convert " + q(seq) + " -q -o " + q(cut)).code, 0);
+    fs::resize_file(cut, fs::file_size(cut) / 3 + 50);
+    const Outcome resumed = run("convert " + q(seq) + " --resume -q -o " + q(cut));
+    EXPECT_EQ(resumed.code, 0) << resumed.err;
+    EXPECT_NE(resumed.err.find("--resume: cut a partial frame of 50 bytes"), std::string::npos)
+        << resumed.err;
+    EXPECT_EQ(resumed.err.find("already in"), std::string::npos) << resumed.err;
+    EXPECT_EQ(resumed.out, "");
     const Outcome help = run("convert --help");
     EXPECT_NE(help.out.find("-q,--quiet                  no progress bar, no text summary, no "
                             "notes on how the frames are found, routed or resumed, no warnings "
-                            "of options that change nothing; errors, --json and the warnings "
-                            "about what the output holds stay\n"),
+                            "of options that change nothing; errors, --json, the warnings "
+                            "about what the output holds and the note of a partial frame "
+                            "--resume cuts from it stay\n"),
               std::string::npos)
         << help.out;
 }
