@@ -48,14 +48,21 @@ check_file() {
 
 # Every regular file under DIR that can be a program or a library:
 # executable, or named like a shared library (object files and archives load
-# nothing), but none under the folders named after DIR. Those are pruned,
-# not entered, so another test's scratch tree that comes and goes there while
-# this one runs cannot trip find.
+# nothing), but none under the folders named after DIR. Other tests make and
+# remove scratch trees in the build tree while this one runs: a file gone
+# before find reaches it is no program of the build, so only find's other
+# complaints fail the check.
 check_tree() {
   dir="$1"; shift
   # The folders to skip become find's arguments, in place of themselves.
   for s in "$@"; do set -- "$@" -path "$s" -prune -o; shift; done
-  find "$dir" "$@" -type f \( -perm -u+x -o -name '*.so' -o -name '*.so.*' \) -print >"$work/files"
+  find "$dir" "$@" -type f \( -perm -u+x -o -name '*.so' -o -name '*.so.*' \) -print \
+    >"$work/files" 2>"$work/find-errors" || true
+  if grep -v 'No such file or directory' "$work/find-errors" | grep -q .; then
+    cat "$work/find-errors"
+    echo "FAIL: $dir cannot be read whole"
+    bad=1
+  fi
   while IFS= read -r f; do
     is_elf "$f" && check_file "$f"
   done <"$work/files"
