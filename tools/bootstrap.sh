@@ -33,6 +33,7 @@ libgtest-dev libgmock-dev${tab}the tests: GoogleTest
 ffmpeg x264 parallel${tab}the tests: ffmpeg as a peer, x264 and GNU parallel for the recipes
 valgrind${tab}the tests: the soak under memcheck
 binutils pkg-config${tab}the tests: the checks of the built library and of its installed package
+groff-base mandoc${tab}the tests: the man pages rendered and linted
 bindfs fuse3${tab}the tests: output onto a FUSE mount
 dash mksh ksh zsh busybox${tab}the tests: the shells that read the printed commands back
 clang clang-format${tab}the clang build and the format check
