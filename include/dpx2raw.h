@@ -33,20 +33,44 @@
 extern "C" {
 #endif
 
+/* Names: every flag, layout and status has a DPX2RAW_ name, the short name
+ * in capitals after the prefix (DPX2RAW_STATUS_OK for status_ok), and
+ * ConvertStatus is DPX2RAW_ConvertStatus. The short names are the product's
+ * own; a host whose names clash defines DPX2RAW_NO_SHORT_NAMES before the
+ * include and gets the prefixed ones alone. convert is declared either way. */
+
+/* Each value's comment starts on its line (the README's status table is
+ * checked against them). */
+/* clang-format off */
+
 /* Option bits for `flags`; every other bit is ignored. */
 enum {
-    flag_align16 = 1,     /* round the frame size down to multiples of 16 */
-    flag_centre_crop = 2, /* a resize cuts a centred window instead of scaling */
-    flag_size_suffix = 4  /* insert "_<W>X<H>" before the last four characters of output_path */
+    DPX2RAW_FLAG_ALIGN16 = 1,     /* round the frame size down to multiples of 16 */
+    DPX2RAW_FLAG_CENTRE_CROP = 2, /* a resize cuts a centred window instead of scaling */
+    DPX2RAW_FLAG_SIZE_SUFFIX = 4  /* insert "_<W>X<H>" before the last four characters of
+                                     output_path */
     /* flag_size_suffix rewrites the caller's buffer in place: output_path must point to
      * strlen(output_path) + 1 + dpx2raw_suffix_room writable bytes (see convert). */
+#ifndef DPX2RAW_NO_SHORT_NAMES
+    ,
+    flag_align16 = DPX2RAW_FLAG_ALIGN16,
+    flag_centre_crop = DPX2RAW_FLAG_CENTRE_CROP,
+    flag_size_suffix = DPX2RAW_FLAG_SIZE_SUFFIX
+#endif
 };
 
 /* Layout values for `format`, compared as a signed integer. */
 enum {
-    format_yuv444 = 0, /* 0 and below: planar Y, Cb, Cr, each W x H */
-    format_yuv420 = 1, /* planar I420: Y (W x H), Cb, Cr (ceil(W/2) x ceil(H/2) each) */
-    format_rgb24 = 2   /* 2 and above: interleaved R, G, B; no colour conversion, no marks */
+    DPX2RAW_FORMAT_YUV444 = 0, /* 0 and below: planar Y, Cb, Cr, each W x H */
+    DPX2RAW_FORMAT_YUV420 = 1, /* planar I420: Y (W x H), Cb, Cr (ceil(W/2) x ceil(H/2) each) */
+    DPX2RAW_FORMAT_RGB24 = 2   /* 2 and above: interleaved R, G, B; no colour conversion, no
+                                  marks */
+#ifndef DPX2RAW_NO_SHORT_NAMES
+    ,
+    format_yuv444 = DPX2RAW_FORMAT_YUV444,
+    format_yuv420 = DPX2RAW_FORMAT_YUV420,
+    format_rgb24 = DPX2RAW_FORMAT_RGB24
+#endif
 };
 
 /* With flag_size_suffix the path grows by at most this many characters
@@ -63,23 +87,55 @@ enum { dpx2raw_stack_room = 65536 };
  * header claims. Keeping or cropping a source holds none of its rows. */
 enum { dpx2raw_scale_width_most = 262144 };
 
-/* Result of convert. Success is 3; no call returns 0. */
+/* Result of convert. Success is 3; no call returns 0. The type keeps its
+ * short name where the short names are on, so a C++ host's own symbols that
+ * name it link as they did. */
+#ifdef DPX2RAW_NO_SHORT_NAMES
+typedef enum DPX2RAW_ConvertStatus {
+#else
 typedef enum ConvertStatus {
-    status_input_unopened = 1,  /* the input cannot be opened for reading, or is a folder */
-    status_output_unopened = 2, /* the output cannot be opened for appending, is the input, or
-                                   a reader's lock kept it (see Threads) */
-    status_ok = 3,              /* the frame was appended */
-    status_not_dpx = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780 bytes */
-    status_seek_failed = 5,   /* the input cannot seek (a pipe; a FIFO at once, untouched output) */
-    status_short_image = 6,   /* fewer than width x height pixel words follow the data offset */
-    status_write_failed = 7,  /* a write came up short; the output is cut back to its old length */
-    status_size_mismatch = 8, /* a requested size the frame cannot be brought to, or a frame
-                                 wider or taller than INT32_MAX */
-    status_crop_too_large = 9, /* the centred window is wider or taller than the source */
-    status_no_memory = 10      /* a buffer could not be allocated, or is more than the system
-                                  can give now (checked before allocating, from 64 MiB), or
-                                  scaling a source wider than dpx2raw_scale_width_most */
-} ConvertStatus;
+#endif
+    DPX2RAW_STATUS_INPUT_UNOPENED = 1,  /* the input cannot be opened for reading, or is a
+                                           folder */
+    DPX2RAW_STATUS_OUTPUT_UNOPENED = 2, /* the output cannot be opened for appending, is the
+                                           input, or a reader's lock kept it (see Threads) */
+    DPX2RAW_STATUS_OK = 3,              /* the frame was appended */
+    DPX2RAW_STATUS_NOT_DPX = 4,         /* no DPX magic ("SDPX"/"XPDS"), or a header under 780
+                                           bytes */
+    DPX2RAW_STATUS_SEEK_FAILED = 5,     /* the input cannot seek (a pipe; a FIFO at once,
+                                           untouched output) */
+    DPX2RAW_STATUS_SHORT_IMAGE = 6,     /* fewer than width x height pixel words follow the data
+                                           offset */
+    DPX2RAW_STATUS_WRITE_FAILED = 7,    /* a write came up short; the output is cut back to its
+                                           old length */
+    DPX2RAW_STATUS_SIZE_MISMATCH = 8,   /* a requested size the frame cannot be brought to, or a
+                                           frame wider or taller than INT32_MAX */
+    DPX2RAW_STATUS_CROP_TOO_LARGE = 9,  /* the centred window is wider or taller than the
+                                           source */
+    DPX2RAW_STATUS_NO_MEMORY = 10       /* a buffer could not be allocated, or is more than the
+                                           system can give now (checked before allocating, from
+                                           64 MiB), or scaling a source wider than
+                                           dpx2raw_scale_width_most */
+#ifndef DPX2RAW_NO_SHORT_NAMES
+    ,
+    status_input_unopened = DPX2RAW_STATUS_INPUT_UNOPENED,
+    status_output_unopened = DPX2RAW_STATUS_OUTPUT_UNOPENED,
+    status_ok = DPX2RAW_STATUS_OK,
+    status_not_dpx = DPX2RAW_STATUS_NOT_DPX,
+    status_seek_failed = DPX2RAW_STATUS_SEEK_FAILED,
+    status_short_image = DPX2RAW_STATUS_SHORT_IMAGE,
+    status_write_failed = DPX2RAW_STATUS_WRITE_FAILED,
+    status_size_mismatch = DPX2RAW_STATUS_SIZE_MISMATCH,
+    status_crop_too_large = DPX2RAW_STATUS_CROP_TOO_LARGE,
+    status_no_memory = DPX2RAW_STATUS_NO_MEMORY
+#endif
+} DPX2RAW_ConvertStatus;
+
+#ifndef DPX2RAW_NO_SHORT_NAMES
+typedef DPX2RAW_ConvertStatus ConvertStatus;
+#endif
+
+/* clang-format on */
 
 /* Converts the DPX file at input_path and appends one frame to output_path.
  * target_height / target_width: requested size, 0 for none (height first).
@@ -160,16 +216,16 @@ DPX2RAW_API int32_t DPX2RAW_CALL convert(const char* input_path, char* output_pa
 /* The name of a status ("status_ok", ...), or "unknown" for any other value. */
 DPX2RAW_STATIC_INLINE const char* dpx2raw_status_name(int32_t status) {
     switch (status) {
-        case status_input_unopened: return "status_input_unopened";
-        case status_output_unopened: return "status_output_unopened";
-        case status_ok: return "status_ok";
-        case status_not_dpx: return "status_not_dpx";
-        case status_seek_failed: return "status_seek_failed";
-        case status_short_image: return "status_short_image";
-        case status_write_failed: return "status_write_failed";
-        case status_size_mismatch: return "status_size_mismatch";
-        case status_crop_too_large: return "status_crop_too_large";
-        case status_no_memory: return "status_no_memory";
+        case DPX2RAW_STATUS_INPUT_UNOPENED: return "status_input_unopened";
+        case DPX2RAW_STATUS_OUTPUT_UNOPENED: return "status_output_unopened";
+        case DPX2RAW_STATUS_OK: return "status_ok";
+        case DPX2RAW_STATUS_NOT_DPX: return "status_not_dpx";
+        case DPX2RAW_STATUS_SEEK_FAILED: return "status_seek_failed";
+        case DPX2RAW_STATUS_SHORT_IMAGE: return "status_short_image";
+        case DPX2RAW_STATUS_WRITE_FAILED: return "status_write_failed";
+        case DPX2RAW_STATUS_SIZE_MISMATCH: return "status_size_mismatch";
+        case DPX2RAW_STATUS_CROP_TOO_LARGE: return "status_crop_too_large";
+        case DPX2RAW_STATUS_NO_MEMORY: return "status_no_memory";
         default: return "unknown";
     }
 }

@@ -8,20 +8,23 @@ set -eu
 header="$1"
 readme="$2"
 
-# Each `status_x = N, /* text */` of the enum, its comment joined across lines.
+# Each `status_x = N, /* text */` of the enum, its comment joined across
+# lines; a value spelt DPX2RAW_STATUS_X is status_x's (the short names are
+# given from the prefixed ones, without a comment).
 want=$(awk '
   function emit() { if (name != "") printf "| `%s` | %s | %s |\n", name, value, text }
-  /typedef enum ConvertStatus/ { inside = 1; next }
-  inside && /^} ConvertStatus;/ { emit(); exit }
+  /^typedef enum (DPX2RAW_)?ConvertStatus/ { inside = 1; next }
+  inside && /^} (DPX2RAW_)?ConvertStatus;/ { emit(); exit }
   !inside { next }
   {
     rest = $0
-    if (match(rest, /^[ \t]*status_[a-z_]+[ \t]*=[ \t]*[0-9]+/)) {
+    if (match(rest, /^[ \t]*(status_[a-z_]+|DPX2RAW_STATUS_[A-Z_]+)[ \t]*=[ \t]*[0-9]+/)) {
       emit()
       decl = substr(rest, RSTART, RLENGTH)
       gsub(/[ \t]/, "", decl)
       split(decl, part, "=")
       name = part[1]; value = part[2]; text = ""; open = 0
+      if (sub(/^DPX2RAW_STATUS_/, "", name)) name = "status_" tolower(name)
       rest = substr(rest, RSTART + RLENGTH)
       at = index(rest, "/*")
       if (at) { rest = substr(rest, at + 2); open = 1 }

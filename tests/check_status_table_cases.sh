@@ -15,6 +15,24 @@ typedef enum ConvertStatus {
     status_last = 3    /* the last, with no comma */
 } ConvertStatus;
 HEADER
+cat >"$work/prefixed.h" <<'HEADER'
+#ifdef DPX2RAW_NO_SHORT_NAMES
+typedef enum DPX2RAW_ConvertStatus {
+#else
+typedef enum ConvertStatus {
+#endif
+    DPX2RAW_STATUS_FIRST = 1,  /* the first, on one line */
+    DPX2RAW_STATUS_SECOND = 2, /* the second, its comment
+                                  over two lines */
+    DPX2RAW_STATUS_LAST = 3    /* the last, with no comma */
+#ifndef DPX2RAW_NO_SHORT_NAMES
+    ,
+    status_first = DPX2RAW_STATUS_FIRST,
+    status_second = DPX2RAW_STATUS_SECOND,
+    status_last = DPX2RAW_STATUS_LAST
+#endif
+} DPX2RAW_ConvertStatus;
+HEADER
 printf 'typedef enum Other {\n    status_first = 1 /* not the status enum */\n} Other;\n' >"$work/no_enum.h"
 first='| `status_first` | 1 | the first, on one line |'
 second='| `status_second` | 2 | the second, its comment over two lines |'
@@ -44,6 +62,9 @@ case_row "a status the header lacks" header.h fail "$first" "$second" "$last" '|
 case_row "another meaning" header.h fail "$first" '| `status_second` | 2 | the second |' "$last"
 case_row "another value" header.h fail "$first" '| `status_second` | 5 | the second, its comment over two lines |' "$last"
 case_row "another order" header.h fail "$second" "$first" "$last"
+case_row "prefixed values, as the short names" prefixed.h pass "$first" "$second" "$last"
+case_row "prefixed values, a status missing" prefixed.h fail "$first" "$last"
+case_row "prefixed values, another meaning" prefixed.h fail "$first" '| `status_second` | 2 | the second |' "$last"
 case_row "a header without the status enum" no_enum.h fail '| `status_first` | 1 | not the status enum |'
 
 [ "$failures" -eq 0 ] || { echo "$failures of $row rows wrong"; exit 1; }
