@@ -34,6 +34,7 @@ ffmpeg x264 parallel${tab}the tests: ffmpeg as a peer, x264 and GNU parallel for
 valgrind${tab}the tests: the soak under memcheck
 binutils pkg-config${tab}the tests: the checks of the built library and of its installed package
 groff-base mandoc${tab}the tests: the man pages rendered and linted
+dpkg-dev file lintian debhelper${tab}the tests: the Debian packages (cpack -G DEB, lintian, dpkg-buildpackage)
 bindfs fuse3${tab}the tests: output onto a FUSE mount
 dash mksh ksh zsh busybox${tab}the tests: the shells that read the printed commands back
 clang clang-format${tab}the clang build and the format check
