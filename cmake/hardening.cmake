@@ -21,16 +21,50 @@ function(dpx2raw_stack_protect)
     endforeach()
   endif()
 endfunction()
-function(dpx2raw_fortify)
-  if(DPX2RAW_HARDENED AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    foreach(_target IN LISTS ARGN)
-      # Fortified calls need the optimiser to know buffer sizes, so Debug
-      # builds at -O0 go without. A compiler that predefines a level of its
-      # own would warn of the redefinition: it is undefined first.
-      target_compile_options(${_target} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE>"
-                                                "$<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>")
-    endforeach()
+# A level the build's flags already set is the packager's (dpkg-buildflags
+# gives =3) and is kept. CMake reads CFLAGS and CXXFLAGS into its own flags
+# but not CPPFLAGS, so a level found there alone is put on as given.
+function(dpx2raw_flags_fortify out flags)
+  set(_level "")
+  if(flags MATCHES "-D[ ]*_FORTIFY_SOURCE(=[0-9]+)?")
+    set(_level "_FORTIFY_SOURCE${CMAKE_MATCH_1}")
   endif()
+  set(${out} "${_level}" PARENT_SCOPE)
+endfunction()
+function(dpx2raw_fortify)
+  if(NOT DPX2RAW_HARDENED OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+  endif()
+  dpx2raw_flags_fortify(_given "${CMAKE_C_FLAGS} ${CMAKE_CXX_FLAGS}")
+  if(_given)
+    return()
+  endif()
+  # Configurations whose own flags set a level keep it.
+  set(_kept "")
+  foreach(_config IN LISTS CMAKE_CONFIGURATION_TYPES CMAKE_BUILD_TYPE ITEMS Debug Release RelWithDebInfo MinSizeRel)
+    string(TOUPPER "${_config}" _upper)
+    dpx2raw_flags_fortify(_given "${CMAKE_C_FLAGS_${_upper}} ${CMAKE_CXX_FLAGS_${_upper}}")
+    if(_given)
+      list(APPEND _kept "${_config}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES _kept)
+  list(JOIN _kept "," _kept)
+  set(_level _FORTIFY_SOURCE=2)
+  dpx2raw_flags_fortify(_given "$ENV{CPPFLAGS}")
+  if(_given)
+    set(_level "${_given}")
+  endif()
+  # Fortified calls need the optimiser to know buffer sizes, so Debug builds
+  # at -O0 go without. A compiler that predefines a level of its own would
+  # warn of the redefinition: it is undefined first.
+  set(_where "$<NOT:$<CONFIG:Debug>>")
+  if(_kept)
+    set(_where "$<AND:${_where},$<NOT:$<CONFIG:${_kept}>>>")
+  endif()
+  foreach(_target IN LISTS ARGN)
+    target_compile_options(${_target} PRIVATE "$<${_where}:-U_FORTIFY_SOURCE>" "$<${_where}:-D${_level}>")
+  endforeach()
 endfunction()
 
 if(DPX2RAW_SANITIZE OR DPX2RAW_TSAN OR DPX2RAW_FUZZ)
