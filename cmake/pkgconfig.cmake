@@ -22,6 +22,10 @@ else()
   # Filled in by the install step below.
   set(DPX2RAW_PC_PREFIX "@DPX2RAW_INSTALL_PREFIX@")
 endif()
+# What the library needs of its host's link, for pkg-config --static: the
+# C++ runtime, and threads where they are a library of their own.
+find_package(Threads REQUIRED)
+string(STRIP "-lstdc++ -lm ${CMAKE_THREAD_LIBS_INIT}" DPX2RAW_PC_LIBS_PRIVATE)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dpx2raw.pc.in ${PROJECT_BINARY_DIR}/dpx2raw.pc.in @ONLY)
 install(CODE "set(DPX2RAW_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/dpx2raw.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/dpx2raw.pc\" @ONLY)"

@@ -17,7 +17,7 @@ cmake --build "$build" -j 4 >"$work/build.log" 2>&1 || { cat "$work/build.log"; 
 DESTDIR="$work/root" cmake --install "$build" >/dev/null
 pc=$(find "$work/root/usr" -name dpx2raw.pc)
 [ -n "$pc" ] || { echo "FAIL: no dpx2raw.pc installed"; exit 1; }
-query() { PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$(dirname "$pc")" pkg-config "$@" dpx2raw; }
+query() { PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR="$(dirname "$pc")" pkg-config "$@" dpx2raw; }
 prefix=$(query --variable=prefix)
 cflags=$(query --cflags | sed "s/ *$//")
 libs=$(query --libs | sed "s/ *$//")
