@@ -59,7 +59,7 @@ int64_t size_of(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
-std::vector<uint8_t> tail(const std::string& path, uint64_t n) {
+std::vector<uint8_t> tail(const std::string& path, size_t n) {
     std::vector<uint8_t> b(n);
     const int fd = open(path.c_str(), O_RDONLY);
     const int64_t at = size_of(path) - int64_t(n);
@@ -328,9 +328,9 @@ int main(int argc, char** argv) {
                 wrong = std::string("written to ") + path.data();
             else if (size_of(lands) != std::max<int64_t>(before, 0) + int64_t(n))
                 wrong = "not one frame appended";
-            else if (c.first.empty() && (c.first = tail(lands, n)).empty())
+            else if (c.first.empty() && (c.first = tail(lands, size_t(n))).empty())
                 wrong = "output unreadable";
-            else if (tail(lands, n) != c.first)
+            else if (tail(lands, size_t(n)) != c.first)
                 wrong = "frame differs from the first call's";
         } else if (w != -7 || h != -7) {
             wrong = "size reported on failure";
