@@ -13,13 +13,15 @@ TSAN_BUILD ?= build-tsan
 WIN64_BUILD ?= build-win64
 WIN32_BUILD ?= build-win32
 PLAIN_BUILD ?= build-plain
+AARCH64_BUILD ?= build-aarch64
+I686_BUILD ?= build-i686
 CLANG_BUILD ?= build-clang
 WERROR ?= OFF
 # One Wine prefix serves both DLLs: a 64-bit prefix runs 32-bit programs too.
 export WINEPREFIX ?= $(CURDIR)/$(WIN64_BUILD)/wineprefix
 
 .PHONY: all bootstrap build test test-release test-plain test-clang test-sanitize test-tsan demo bench bench-windows fuzz \
-        clean windows test-windows test-windows-if-possible test-cluster test-cluster-if-possible
+        clean cross windows test-windows test-windows-if-possible test-cluster test-cluster-if-possible
 
 all: build
 
@@ -96,6 +98,19 @@ test-windows-if-possible:
 	@if sh tools/bootstrap.sh windows; then $(MAKE) test-windows; else \
 	  echo "make test: Windows checks skipped: mingw-w64 or Wine could not be installed"; fi
 
+# The library and its tests cross-built for aarch64 and i686 Linux: the
+# aarch64 suite under qemu-aarch64, the i686 one natively, then host.c's case
+# table compared byte for byte with the x86-64 build's. Not part of make test.
+cross: build
+	sh tools/bootstrap.sh cross
+	cmake --preset aarch64 -B $(AARCH64_BUILD) -DDPX2RAW_WERROR=$(WERROR)
+	cmake --build $(AARCH64_BUILD) -j $(JOBS)
+	cmake --preset i686 -B $(I686_BUILD) -DDPX2RAW_WERROR=$(WERROR)
+	cmake --build $(I686_BUILD) -j $(JOBS)
+	ctest --test-dir $(I686_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j $(JOBS)
+	sh tests/cross/compare_builds.sh $(BUILD) $(AARCH64_BUILD) $(I686_BUILD)
+
 # Both cluster recipes in examples/ run for real: GNU parallel over two SSH
 # hosts and a Slurm job array on a one-node Slurm, all on loopback, every
 # daemon stopped at the end. Root only.
@@ -147,4 +162,4 @@ fuzz: bootstrap
 	done
 
 clean:
-	rm -rf $(BUILD) $(PLAIN_BUILD) $(CLANG_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)
+	rm -rf $(BUILD) $(PLAIN_BUILD) $(CLANG_BUILD) $(AARCH64_BUILD) $(I686_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(WIN64_BUILD) $(WIN32_BUILD)

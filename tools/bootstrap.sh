@@ -9,6 +9,9 @@
 #   bootstrap.sh windows   mingw-w64 and Wine (64- and 32-bit) for the Windows
 #                          DLLs and their tests; exits non-zero if they cannot
 #                          be installed, so make test can skip those checks
+#   bootstrap.sh cross     the aarch64 and i686 Linux cross compilers, qemu-user
+#                          and the i386 runtimes for make cross; exits
+#                          non-zero if they cannot be installed
 #   bootstrap.sh cluster   OpenSSH, Slurm, munge, GNU parallel and the
 #                          namespace tools for make test-cluster; exits
 #                          non-zero if they cannot be installed
@@ -20,6 +23,11 @@ if [ "${1:-}" = fuzz ]; then
 elif [ "${1:-}" = windows ]; then
   groups="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix${tab}the cross compilers
 wine wine64 wine32:i386${tab}Wine, which runs the Windows tests
+googletest${tab}the source the cross builds compile GoogleTest from"
+elif [ "${1:-}" = cross ]; then
+  groups="g++-aarch64-linux-gnu g++-i686-linux-gnu${tab}the Linux cross compilers
+qemu-user${tab}qemu-aarch64 (and qemu-i386), which run the cross builds' tests
+libc6:i386 libstdc++6:i386${tab}the i386 runtimes, which run the i686 tests natively
 googletest${tab}the source the cross builds compile GoogleTest from"
 elif [ "${1:-}" = cluster ]; then
   groups="openssh-server openssh-client${tab}the two SSH hosts
