@@ -19,7 +19,7 @@ namespace dpxcli {
 
 // The stream a list describes.
 struct FrameMd5Stream {
-    std::string software;  // what wrote it ("dpx2raw 0.1.0")
+    std::string software;  // what wrote it ("dpx2raw 0.2.0")
     uint64_t tb_num = 1;   // the time base: the inverse of the frame rate
     uint64_t tb_den = 24;
     int32_t width = 0, height = 0;
