@@ -64,7 +64,7 @@ check_tree() {
     bad=1
   fi
   while IFS= read -r f; do
-    is_elf "$f" && check_file "$f"
+    if is_elf "$f"; then check_file "$f"; fi
   done <"$work/files"
 }
 
