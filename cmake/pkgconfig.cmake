@@ -27,7 +27,8 @@ endif()
 find_package(Threads REQUIRED)
 string(STRIP "-lstdc++ -lm ${CMAKE_THREAD_LIBS_INIT}" DPX2RAW_PC_LIBS_PRIVATE)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/dpx2raw.pc.in ${PROJECT_BINARY_DIR}/dpx2raw.pc.in @ONLY)
-install(CODE "set(DPX2RAW_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+# pkg-config splits a value at spaces unless they are escaped.
+install(CODE "string(REPLACE \" \" \"\\\\ \" DPX2RAW_INSTALL_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/dpx2raw.pc.in\" \"${PROJECT_BINARY_DIR}/pkgconfig/dpx2raw.pc\" @ONLY)"
   COMPONENT dev)
 install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/dpx2raw.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)

@@ -42,3 +42,17 @@ if (cd "$work" && LD_LIBRARY_PATH="$libdir" ./host missing_%05d.dpx 0 1 out.yuv 
 fi
 grep -qx 'missing_00000.dpx: status 1' "$work/err.txt" || { cat "$work/err.txt"; echo "FAIL: relocatable: unexpected output"; exit 1; }
 echo "ok: relocatable: a moved tree still builds a host"
+
+# A prefix with a space: pkg-config reads the value whole and prints it
+# escaped, so a shell that evaluates the flags builds the host.
+cmake -S "$src" -B "$build" -DDPX2RAW_RELOCATABLE_PKGCONFIG=OFF >"$work/configure3.log" 2>&1 ||
+  { cat "$work/configure3.log"; echo "FAIL: spaced: does not configure"; exit 1; }
+spaced="$work/a prefix/with spaces"
+cmake --install "$build" --prefix "$spaced" >/dev/null
+pc=$(find "$work/a prefix" -name dpx2raw.pc)
+# pkgconf gives the variable as written, its spaces escaped.
+[ "$(query --variable=prefix)" = "$(printf '%s' "$spaced" | sed 's/ /\\ /g')" ] ||
+  { cat "$pc"; echo "FAIL: spaced: the prefix's spaces are not escaped"; exit 1; }
+eval "cc -std=c99 -Wall -o \"\$work/spaced-host\" \"\$src/examples/host.c\" $(query --cflags --libs)" ||
+  { cat "$pc"; echo "FAIL: spaced: the host does not build from the prefix's flags"; exit 1; }
+echo "ok: a prefix with spaces builds a host"
