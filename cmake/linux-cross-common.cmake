@@ -16,6 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+# pkg-config (Nettle, for the tool) reads the target's .pc files alone, so a
+# missing target package stops the configure instead of linking the build
+# machine's library.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${DPX2RAW_LINUX_MULTIARCH}/pkgconfig:/usr/share/pkgconfig)
 
 # ctest and gtest_discover_tests run the target's programs through qemu,
 # which finds the target's loader and libraries under /usr/<triple>.
